@@ -7,7 +7,7 @@
 #include "profiles/dir_listing.hpp"
 #include "profiles/file_helpers.hpp"
 #include "profiles/os_error.hpp"
-#include "profiles/text.hpp"
+#include "profiles/unicode_text.hpp"
 #include "profiles/utf8.hpp"
 
 namespace tandrel::library {
@@ -77,7 +77,7 @@ Result<nlohmann::json> read_skills_manifest(const Path& combo_dir) {
     const std::string& text = **bytes;
     if (!utf8::is_valid(text))
         return fail(fmt::format("Read {}: stream did not contain valid UTF-8", display(file)));
-    if (text::trim(text).empty()) return empty_catalogue();
+    if (unicode::trim(text).empty()) return empty_catalogue();
     try {
         return nlohmann::json::parse(text);
     } catch (const std::exception& e) {

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "profiles/file_helpers.hpp"
-#include "profiles/text.hpp"
+#include "profiles/unicode_text.hpp"
 #include "profiles/utf8.hpp"
 
 namespace tandrel::profiles {
@@ -41,7 +41,7 @@ Result<std::optional<std::string>> read_account_id(const Path& data_dir) {
     if (!*doc || !(*doc)->is_object()) return std::optional<std::string>();
     const auto it = (*doc)->find("ownerAccountId");
     if (it == (*doc)->end() || !it->is_string()) return std::optional<std::string>();
-    const auto id = text::trim(it->get_ref<const std::string&>());
+    const auto id = unicode::trim(it->get_ref<const std::string&>());
     if (id.empty()) return std::optional<std::string>();
     return std::optional<std::string>(std::string(id));
 }

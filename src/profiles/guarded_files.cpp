@@ -34,24 +34,6 @@ bool is_link(const Path& p) {
     return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// The atomic writer names its temporary file in its texts; the editor's user
-// only knows the file they saved, so its failures name that file.
-std::string write_failure_text(const Path& target, const std::string& error) {
-    const auto name = paths::name(target);
-    const auto parent = paths::parent(target);
-    if (!name || !parent) return error;
-    const Path temp = paths::join(*parent, "." + *name + ".tmp");
-    for (const std::string& frame :
-         {fmt::format("Write {}: ", display(temp)),
-          fmt::format("Rename {} -> {}: ", display(temp), display(target))}) {
-        if (error.starts_with(frame)) {
-            ::unlink(temp.c_str());  // ours: the writer removes any stale one before it starts
-            return fmt::format("Write {}: {}", display(target), error.substr(frame.size()));
-        }
-    }
-    return error;
-}
-
 }  // namespace
 
 Result<Path> guarded_file_path(std::string_view input) {
@@ -107,8 +89,15 @@ Status write_text_file(std::string_view path, std::string_view content) {
     if (is_link(*resolved))
         return fail(
             "This file is shared (a symlink) — un-share it first to edit it independently.");
-    if (auto written = write_string_atomically(*resolved, content); !written)
-        return fail(write_failure_text(*resolved, written.error()));
+    // Through a temporary sibling and a rename, so a failed save keeps the old
+    // text; the message names the file the user saved, not the temporary.
+    if (auto written = replace_file_atomically(*resolved, content); !written) {
+        // The temporary is the writer's own name (it clears a stale one before
+        // it starts), so none is left in the user's folder.
+        if (const auto name = paths::name(*resolved))
+            ::unlink(paths::join(*paths::parent(*resolved), "." + *name + ".tmp").c_str());
+        return fail(fmt::format("Write {}: {}", display(*resolved), written.error()));
+    }
     return {};
 }
 

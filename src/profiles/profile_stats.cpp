@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdlib>
 #include <limits>
 #include <map>
@@ -13,12 +14,14 @@
 
 #include "library/cowork_skills.hpp"
 #include "library/extensions.hpp"
+#include "platform/process.hpp"
+#include "platform/system_tools.hpp"
 #include "profiles/base64.hpp"
 #include "profiles/desktop_identity.hpp"
 #include "profiles/dir_listing.hpp"
 #include "profiles/file_helpers.hpp"
 #include "profiles/links.hpp"
-#include "profiles/text.hpp"
+#include "profiles/unicode_text.hpp"
 #include "profiles/utf8.hpp"
 #include "sessions/desktop_code_history.hpp"
 #include "sessions/desktop_sessions.hpp"
@@ -122,9 +125,12 @@ std::vector<ProfileIdentity> cowork_identities(const Path& data_dir,
 // ---- Code-panel time windows ----
 
 std::string model_key(std::string_view model) {
-    std::string_view key = text::trim(model.substr(0, model.find('[')));
+    std::string_view key = unicode::trim(model.substr(0, model.find('[')));
     if (key.starts_with("claude-")) key.remove_prefix(7);
-    return text::ascii_lower(key);
+    std::string out(key);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
 void count_time_windows(const std::vector<LocalSession>& records, std::int64_t now_ms,
@@ -183,9 +189,9 @@ void read_tokens(const Path& data_dir, ProfileStats& out) {
 std::optional<std::string> read_device_id(const Path& data_dir) {
     auto bytes = read_file_if_exists(join(data_dir, "ant-did"));
     if (!bytes || !*bytes || !utf8::is_valid(**bytes)) return std::nullopt;
-    const auto decoded = base64::decode(text::trim(**bytes));
+    const auto decoded = base64::decode(unicode::trim(**bytes));
     if (!decoded || !utf8::is_valid(*decoded)) return std::nullopt;
-    const auto id = text::trim(*decoded);
+    const auto id = unicode::trim(*decoded);
     if (id.empty()) return std::nullopt;
     return std::string(id);
 }
@@ -243,6 +249,23 @@ Result<sessions::DesktopCodeHistoryStat> code_store_of(const Path& data_dir) {
 }
 
 }  // namespace
+
+std::optional<std::uint64_t> dir_disk_bytes(const Path& folder) {
+    const auto run = platform::run_process(
+        {platform::system_tools().du, {"-sk", "-x", folder.native()}, std::nullopt});
+    if (!run || !run->succeeded()) return std::nullopt;
+    const std::string out = utf8::lossy(run->out);
+    const std::string_view rest = unicode::trim_start(out);
+    std::string_view token = rest.substr(0, unicode::find_white_space(rest));
+    if (token.starts_with('+')) token.remove_prefix(1);
+    std::uint64_t kib = 0;
+    const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), kib);
+    if (token.empty() || ec != std::errc() || end != token.data() + token.size())
+        return std::nullopt;
+    std::uint64_t bytes;
+    return __builtin_mul_overflow(kib, 1024, &bytes) ? std::numeric_limits<std::uint64_t>::max()
+                                                     : bytes;
+}
 
 void to_json(nlohmann::ordered_json& j, const ProfileIdentity& i) {
     j = nlohmann::ordered_json::object();

@@ -12,7 +12,7 @@
 
 #include "profiles/dir_listing.hpp"
 #include "profiles/os_error.hpp"
-#include "profiles/text.hpp"
+#include "profiles/unicode_text.hpp"
 #include "profiles/utf8.hpp"
 #include "sessions/record_fields.hpp"
 
@@ -38,7 +38,10 @@ T saturating_add(T a, T b) {
 bool is_record_name(std::string_view name) {
     if (!utf8::is_valid(name) || !name.starts_with("local_")) return false;
     const auto ext = paths::extension(Path(std::string(name)));
-    return ext && text::ascii_lower(*ext) == "json";
+    if (!ext || ext->size() != 4) return false;
+    for (std::size_t i = 0; i < 4; ++i)
+        if ((static_cast<unsigned char>((*ext)[i]) | 0x20) != "json"[i]) return false;
+    return true;
 }
 
 // "lastActivityAt", else "createdAt" (an unsigned one beyond the signed range
@@ -139,7 +142,7 @@ Result<DesktopCodeHistoryStat> scan_desktop_code_history_with_data_dir(const Pat
                     t = record_activity(*doc);
                     stat.last_activity_ms = std::max(stat.last_activity_ms, t);
                     if (const auto cwd = text_member(*doc, "cwd")) {
-                        const auto trimmed = text::trim(*cwd);
+                        const auto trimmed = unicode::trim(*cwd);
                         if (!trimmed.empty()) {
                             auto& seen = cwds.try_emplace(std::string(trimmed), 0).first->second;
                             seen = std::max(seen, t);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fake_tool.hpp"
+#include "platform/system_tools.hpp"
 #include "profiles/links.hpp"
 #include "support/temp_home.hpp"
 
@@ -311,6 +313,28 @@ TEST(DirDiskBytes, KibibytesOfDuOrNone) {
     ASSERT_TRUE(bytes);
     EXPECT_GE(*bytes, 40'000u);
     EXPECT_EQ(*bytes % 1024, 0u);
+}
+
+TEST(DirDiskBytes, ReadsTheFirstTokenOfDu) {
+    TempHome home;
+    testing::FakeTool du(home / "tools", "du");
+    auto tools = platform::default_system_tools();
+    tools.du = du.path();
+    platform::ScopedSystemTools scoped(tools);
+    const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
+        {"12\t/some/folder\n", 12 * 1024},
+        {"  +3 x", 3 * 1024},
+        {"", std::nullopt},
+        {"12k\t/f", std::nullopt},
+        {"-1\t/f", std::nullopt}};
+    for (const auto& [out, want] : cases) {
+        du.prints(out);
+        EXPECT_EQ(dir_disk_bytes("/some/folder"), want) << out;
+    }
+    du.prints("12\t/f");
+    du.exits(1);
+    EXPECT_EQ(dir_disk_bytes("/some/folder"), std::nullopt);
+    EXPECT_EQ(du.calls().back(), (std::vector<std::string>{"-sk", "-x", "/some/folder"}));
 }
 
 }  // namespace
