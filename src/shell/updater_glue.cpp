@@ -29,7 +29,7 @@ UpdaterGlue::UpdaterGlue(AppHandle& app, update::Settings settings)
           (void)app.emit(update::progress_event, payload);
       }) {}
 
-bool UpdaterGlue::handle(std::string_view op, const nlohmann::json& /*args*/, Reply reply) {
+bool UpdaterGlue::handle(std::string_view op, const nlohmann::ordered_json& /*args*/, Reply reply) {
     return updater_.run(op, [reply = std::move(reply)](Result<nlohmann::ordered_json> result) {
         // Posted at the priority of g_idle_add, so it lands after the progress
         // events the worker emitted before it when the shell marshals them alike.

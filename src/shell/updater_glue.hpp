@@ -28,7 +28,7 @@ public:
     // `reply` is called exactly once, later, on the thread of GLib's default
     // main context. False for any other op, and `reply` is never called.
     // The operations take no arguments; `args` is accepted and ignored.
-    bool handle(std::string_view op, const nlohmann::json& args, Reply reply);
+    bool handle(std::string_view op, const nlohmann::ordered_json& args, Reply reply);
 
 private:
     update::Updater updater_;
