@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fake_opener.hpp"
 #include "support/expected.hpp"
+#include "support/fake_opener.hpp"
 #include "support/temp_home.hpp"
 
 namespace tandrel::commands {
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 // A home whose PATH holds only a fake opener (or nothing).
 class OpenerCommandTest : public ::testing::Test {
-protected:
+  protected:
     TempHome home;
     FakeOpener opener{home / "bin"};
     void SetUp() override { home.set_env("PATH", opener.dir().string()); }
@@ -26,14 +26,10 @@ TEST_F(OpenerCommandTest, OpenUrlAcceptsOnlyHttpAndHttps) {
         std::string url;
         bool accepted;
     } cases[] = {
-        {"https://example.com/page?q=1", true},
-        {"http://", true},
-        {"HTTPS://example.com", false},
-        {" https://example.com", false},
-        {"mailto:someone@example.com", false},
-        {"file:///etc/passwd", false},
-        {"ftp://example.com", false},
-        {"", false},
+        {"https://example.com/page?q=1", true}, {"http://", true},
+        {"HTTPS://example.com", false},         {" https://example.com", false},
+        {"mailto:someone@example.com", false},  {"file:///etc/passwd", false},
+        {"ftp://example.com", false},           {"", false},
     };
     for (const auto& t : cases) {
         const auto result = open_url(t.url);
@@ -78,7 +74,8 @@ TEST_F(OpenerCommandTest, RevealOpensTheFolderHoldingTheItem) {
     } cases[] = {
         {(home / "exports/claude-1.md").string(), (home / "exports").string()},
         {(home / "exports//claude-1.md").string(), (home / "exports").string()},
-        {(home / "exports/dangling").string(), (home / "exports").string()},  // the link itself exists
+        {(home / "exports/dangling").string(),
+         (home / "exports").string()},  // the link itself exists
         {(home / "exports/sub/").string(), (home / "exports").string()},
         {"/", "/"},
     };
@@ -94,7 +91,7 @@ TEST_F(OpenerCommandTest, RevealOpensTheFolderHoldingTheItem) {
 
 TEST_F(OpenerCommandTest, RevealOfAMissingPathStartsNothing) {
     for (const std::string& path : {(home / "missing.md").string(), std::string(""),
-                                   (home / "exports").string() + std::string("\0x", 2)})
+                                    (home / "exports").string() + std::string("\0x", 2)})
         EXPECT_EQ(testing::error_of(reveal_path(path)), "Path not found") << path;
     // Only the start after them reaches the opener.
     ASSERT_TRUE(open_url("https://example.com/marker"));
@@ -104,7 +101,8 @@ TEST_F(OpenerCommandTest, RevealOfAMissingPathStartsNothing) {
 }
 
 TEST(SendFeedback, AnEmptyMessageIsRefusedBeforeAnythingIsSent) {
-    EXPECT_EQ(testing::error_of(send_feedback("  ", std::nullopt)), "Please write a message first.");
+    EXPECT_EQ(testing::error_of(send_feedback("  ", std::nullopt)),
+              "Please write a message first.");
 }
 
 }  // namespace

@@ -20,32 +20,28 @@ bool is_white_space(char32_t c) {
            c == 0x205F || c == 0x3000;
 }
 
-// The code point `s` holds when it is exactly one well-formed sequence.
-std::optional<char32_t> decode(std::string_view s) {
-    const auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-    if (s.empty()) return std::nullopt;
-    const std::uint8_t lead = b(0);
-    std::size_t len;
-    char32_t cp;
-    if (lead < 0x80) { len = 1; cp = lead; }
-    else if ((lead & 0xE0) == 0xC0) { len = 2; cp = lead & 0x1F; }
-    else if ((lead & 0xF0) == 0xE0) { len = 3; cp = lead & 0x0F; }
-    else if ((lead & 0xF8) == 0xF0) { len = 4; cp = lead & 0x07; }
-    else return std::nullopt;
-    if (s.size() != len) return std::nullopt;
-    for (std::size_t i = 1; i < len; ++i) {
-        if ((b(i) & 0xC0) != 0x80) return std::nullopt;
-        cp = (cp << 6) | (b(i) & 0x3F);
-    }
-    return cp;
-}
-
+// Bytes in the sequence a lead byte starts; 0 for a byte that starts none.
 std::size_t sequence_length(std::uint8_t lead) {
     if (lead < 0x80) return 1;
     if ((lead & 0xE0) == 0xC0) return 2;
     if ((lead & 0xF0) == 0xE0) return 3;
     if ((lead & 0xF8) == 0xF0) return 4;
-    return 1;
+    return 0;
+}
+
+// The code point `s` holds when it is exactly one well-formed sequence.
+std::optional<char32_t> decode(std::string_view s) {
+    if (s.empty()) return std::nullopt;
+    const auto lead = static_cast<std::uint8_t>(s[0]);
+    const std::size_t len = sequence_length(lead);
+    if (len == 0 || s.size() != len) return std::nullopt;
+    char32_t cp = len == 1 ? lead : lead & (0x7F >> len);
+    for (std::size_t i = 1; i < len; ++i) {
+        const auto next = static_cast<std::uint8_t>(s[i]);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    return cp;
 }
 
 }  // namespace
@@ -57,7 +53,8 @@ FeedbackEndpoint product_feedback_endpoint() {
 std::string_view trim_unicode_whitespace(std::string_view s) {
     for (;;) {
         if (s.empty()) return s;
-        const std::size_t len = std::min(sequence_length(static_cast<std::uint8_t>(s[0])), s.size());
+        const std::size_t len =
+            std::clamp<std::size_t>(sequence_length(static_cast<std::uint8_t>(s[0])), 1, s.size());
         const auto cp = decode(s.substr(0, len));
         if (!cp || !is_white_space(*cp)) break;
         s.remove_prefix(len);
@@ -75,7 +72,8 @@ std::string_view trim_unicode_whitespace(std::string_view s) {
     return s;
 }
 
-std::string feedback_body(std::string_view trimmed_message, const std::optional<std::string>& email) {
+std::string feedback_body(std::string_view trimmed_message,
+                          const std::optional<std::string>& email) {
     nlohmann::json body = nlohmann::json::object();
     body["email"] = email.value_or("");
     body["message"] = std::string(trimmed_message);

@@ -22,7 +22,8 @@ FeedbackEndpoint product_feedback_endpoint();
 std::string_view trim_unicode_whitespace(std::string_view message);
 
 // The request body: compact JSON, keys sorted ("email", "message", "source").
-std::string feedback_body(std::string_view trimmed_message, const std::optional<std::string>& email);
+std::string feedback_body(std::string_view trimmed_message,
+                          const std::optional<std::string>& email);
 
 // Posts the trimmed message and the e-mail exactly as given ("" for none).
 // Fails with "Please write a message first." when fewer than 2 bytes remain

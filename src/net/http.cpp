@@ -40,8 +40,9 @@ struct Exchange {
         curl_off_t length = -1;
         if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
             length = -1;
-        sink->on_start(length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length))
-                                   : std::nullopt);
+        sink->on_start(length >= 0
+                           ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length))
+                           : std::nullopt);
     }
 };
 
@@ -61,8 +62,7 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return ex->cancel && ex->cancel->load() ? 1 : 0;
 }
 
-Easy make_easy(const std::string& url, const TransferLimits& limits, Exchange& ex,
-               char* errbuf) {
+Easy make_easy(const std::string& url, const TransferLimits& limits, Exchange& ex, char* errbuf) {
     init_curl_once();
     Easy easy(curl_easy_init());
     if (!easy) return easy;

@@ -28,9 +28,8 @@ std::optional<paths::Path> search(std::string_view search_path, std::string_view
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = search_path.find(':', start);
-        std::string_view dir = search_path.substr(start, end == std::string_view::npos
-                                                             ? std::string_view::npos
-                                                             : end - start);
+        std::string_view dir = search_path.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (dir.empty()) dir = ".";
         paths::Path candidate = paths::join(paths::Path(std::string(dir)), std::string(name));
         if (!paths::is_absolute(candidate)) {
@@ -68,7 +67,8 @@ Result<int> start_opener(const Opener& opener, const std::string& item) {
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    const int err = ::posix_spawn(&pid, opener.program.c_str(), nullptr, nullptr, argv.data(), environ);
+    const int err =
+        ::posix_spawn(&pid, opener.program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (err != 0) return fail(os_cause(err));
     std::thread([pid] {
         int status = 0;

@@ -19,7 +19,9 @@ gboolean deliver(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void release(gpointer data) { delete static_cast<Answer*>(data); }
+void release(gpointer data) {
+    delete static_cast<Answer*>(data);
+}
 
 }  // namespace
 

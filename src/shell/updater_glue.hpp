@@ -17,7 +17,7 @@
 namespace tandrel::shell {
 
 class UpdaterGlue {
-public:
+  public:
     // The value to resolve the page's promise with, or the text to reject it with.
     using Reply = std::function<void(Result<nlohmann::ordered_json>)>;
 
@@ -30,7 +30,7 @@ public:
     // The operations take no arguments; `args` is accepted and ignored.
     bool handle(std::string_view op, const nlohmann::ordered_json& args, Reply reply);
 
-private:
+  private:
     update::Updater updater_;
 };
 

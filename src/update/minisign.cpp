@@ -37,7 +37,9 @@ void copy_into(std::array<std::uint8_t, N>& out, std::string_view bytes) {
     std::memcpy(out.data(), bytes.data(), N);
 }
 
-const auto* bytes_of(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+const auto* bytes_of(std::string_view s) {
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
 
 }  // namespace
 
@@ -100,7 +102,8 @@ Status verify_minisign(std::string_view message, std::string_view minisig_text,
     if (algorithm == "ED") {
         unsigned char hash[crypto_generichash_BYTES_MAX];
         crypto_generichash(hash, sizeof hash, bytes_of(message), message.size(), nullptr, 0);
-        verified = crypto_sign_verify_detached(bytes_of(signature), hash, sizeof hash, key.key.data());
+        verified =
+            crypto_sign_verify_detached(bytes_of(signature), hash, sizeof hash, key.key.data());
     } else {
         verified = crypto_sign_verify_detached(bytes_of(signature), bytes_of(message),
                                                message.size(), key.key.data());

@@ -37,8 +37,9 @@ nlohmann::json progress_payload(const DownloadEvent& e) {
     switch (e.kind) {
         case DownloadEvent::Kind::started:
             return {{"event", "Started"},
-                    {"data", {{"contentLength", e.content_length ? nlohmann::json(*e.content_length)
-                                                                 : nlohmann::json(nullptr)}}}};
+                    {"data",
+                     {{"contentLength", e.content_length ? nlohmann::json(*e.content_length)
+                                                         : nlohmann::json(nullptr)}}}};
         case DownloadEvent::Kind::progress:
             return {{"event", "Progress"}, {"data", {{"chunkLength", e.chunk_length}}}};
         case DownloadEvent::Kind::finished:
@@ -63,8 +64,8 @@ Result<std::optional<Update>> check_for_update(const Settings& s, const std::ato
 
     if (compare(manifest->version, *current) <= 0) return std::optional<Update>();
     if (!manifest->package)
-        return fail(fmt::format("Tandrel {} has no package for {}", manifest->version_text,
-                                s.platform));
+        return fail(
+            fmt::format("Tandrel {} has no package for {}", manifest->version_text, s.platform));
     return std::optional<Update>(Update{manifest->version_text, s.current_version,
                                         std::move(manifest->pub_date), std::move(manifest->notes),
                                         std::move(*manifest->package)});
@@ -126,9 +127,11 @@ Status install_update(const paths::Path& executable, std::string_view package) {
 Result<paths::Path> running_executable() {
     std::string buf(4096, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-    if (n < 0) return fail(fmt::format("Couldn't find the running executable: {}", last_os_cause()));
+    if (n < 0)
+        return fail(fmt::format("Couldn't find the running executable: {}", last_os_cause()));
     if (static_cast<std::size_t>(n) >= buf.size())
-        return fail(fmt::format("Couldn't find the running executable: {}", os_cause(ENAMETOOLONG)));
+        return fail(
+            fmt::format("Couldn't find the running executable: {}", os_cause(ENAMETOOLONG)));
     buf.resize(static_cast<std::size_t>(n));
     return paths::Path(buf);
 }
@@ -209,9 +212,12 @@ Result<nlohmann::ordered_json> Updater::do_check() {
 Result<nlohmann::ordered_json> Updater::do_download() {
     if (!pending_) return fail("No update to download: check for updates first");
     package_.reset();
-    auto bytes = download_update(*pending_, settings_, [this](const DownloadEvent& e) {
-        if (progress_) progress_(progress_payload(e));
-    }, &stopping_);
+    auto bytes = download_update(
+        *pending_, settings_,
+        [this](const DownloadEvent& e) {
+            if (progress_) progress_(progress_payload(e));
+        },
+        &stopping_);
     if (!bytes) return fail(std::move(bytes).error());
     package_ = std::move(*bytes);
     return nlohmann::ordered_json(nullptr);

@@ -87,7 +87,7 @@ Status install_update(const paths::Path& executable, std::string_view package);
 Result<paths::Path> running_executable();
 
 class Updater {
-public:
+  public:
     using Reply = std::function<void(Result<nlohmann::ordered_json>)>;
     using ProgressSink = std::function<void(const nlohmann::json& payload)>;
 
@@ -109,7 +109,7 @@ public:
     //   download_and_install: both.
     bool run(std::string_view op, Reply done);
 
-private:
+  private:
     using Job = std::function<Result<nlohmann::ordered_json>()>;
 
     Result<nlohmann::ordered_json> do_check();

@@ -111,7 +111,8 @@ const std::vector<Contract>& contract() {
 
 std::vector<std::string> keys_of(const CommandRow& row) {
     std::vector<std::string> keys;
-    for (const auto& p : row.params) keys.push_back(p.kind == CommandParam::Kind::app ? "app" : p.key);
+    for (const auto& p : row.params)
+        keys.push_back(p.kind == CommandParam::Kind::app ? "app" : p.key);
     return keys;
 }
 

@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "support/http_peer.hpp"
 #include "support/expected.hpp"
+#include "support/http_peer.hpp"
 #include "support/temp_home.hpp"
 
 namespace tandrel::net {
@@ -17,7 +17,7 @@ using testing::TempHome;
 constexpr const char* kNetworkFailure = "Couldn't send — check your connection. (";
 
 class FeedbackTest : public ::testing::Test {
-protected:
+  protected:
     TempHome home;
     HttpPeer peer{home / "peer"};
 
@@ -104,7 +104,8 @@ TEST_F(FeedbackTest, AServiceThatHangsPastTheTimeOutFails) {
     const auto sent =
         post_feedback("a message", std::nullopt, endpoint(std::chrono::milliseconds(300)));
     ASSERT_FALSE(sent);
-    EXPECT_TRUE(sent.error().starts_with(std::string(kNetworkFailure) + "Operation timed out after "))
+    EXPECT_TRUE(
+        sent.error().starts_with(std::string(kNetworkFailure) + "Operation timed out after "))
         << sent.error();
     EXPECT_TRUE(sent.error().ends_with(")"));
 }
@@ -128,7 +129,8 @@ TEST_F(FeedbackTest, AMessageShorterThanTwoBytesIsNotSent) {
     // One two-byte character passes the byte test.
     ASSERT_TRUE(post_feedback(" \u00e9 ", std::nullopt, endpoint()));
     ASSERT_EQ(peer.requests().size(), 1u);
-    EXPECT_EQ(peer.requests()[0].body, "{\"email\":\"\",\"message\":\"\u00e9\",\"source\":\"app\"}");
+    EXPECT_EQ(peer.requests()[0].body,
+              "{\"email\":\"\",\"message\":\"\u00e9\",\"source\":\"app\"}");
 }
 
 }  // namespace

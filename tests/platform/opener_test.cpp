@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fake_opener.hpp"
 #include "support/expected.hpp"
+#include "support/fake_opener.hpp"
 #include "support/temp_home.hpp"
 
 namespace tandrel::platform {
@@ -44,7 +44,8 @@ TEST(FindOpener, PrefersXdgOpenAnywhereOnThePathThenGio) {
         EXPECT_EQ(found->program.string(), t.program) << t.search_path;
         EXPECT_EQ(found->lead_args, t.lead) << t.search_path;
     }
-    EXPECT_EQ(testing::error_of(find_opener(d + ":/nonexistent")), "No such file or directory (os error 2)");
+    EXPECT_EQ(testing::error_of(find_opener(d + ":/nonexistent")),
+              "No such file or directory (os error 2)");
     EXPECT_EQ(testing::error_of(find_opener("")), "No such file or directory (os error 2)");
 }
 

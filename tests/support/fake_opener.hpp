@@ -12,7 +12,7 @@
 namespace tandrel::testing {
 
 class FakeOpener {
-public:
+  public:
     using Args = std::vector<std::string>;
 
     FakeOpener(const std::filesystem::path& dir, const std::string& name = "xdg-open");
@@ -26,7 +26,7 @@ public:
     // The arguments of the first run.
     std::optional<Args> wait_for_args() const;
 
-private:
+  private:
     std::vector<Args> runs() const;
 
     std::filesystem::path dir_;

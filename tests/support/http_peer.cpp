@@ -72,8 +72,10 @@ void HttpPeer::route(const std::string& path, Route route) {
 void HttpPeer::write_routes() const {
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [path, r] : routes_) {
-        nlohmann::json j = {{"status", r.status}, {"headers", r.headers},
-                            {"hang", r.hang_seconds}, {"unknown_length", r.unknown_length}};
+        nlohmann::json j = {{"status", r.status},
+                            {"headers", r.headers},
+                            {"hang", r.hang_seconds},
+                            {"unknown_length", r.unknown_length}};
         if (!r.body_file.empty())
             j["body_file"] = r.body_file.string();
         else
@@ -108,7 +110,8 @@ std::vector<HttpPeer::Request> HttpPeer::requests() const {
 static bool same_name(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }

@@ -13,14 +13,14 @@
 namespace tandrel::testing {
 
 class HttpPeer {
-public:
+  public:
     struct Route {
         int status = 200;
-        std::string body;                 // sent when no body file is given
+        std::string body;  // sent when no body file is given
         std::filesystem::path body_file;
         std::map<std::string, std::string> headers;
-        double hang_seconds = 0;          // waits this long before answering
-        bool unknown_length = false;      // no Content-Length; the body ends with the connection
+        double hang_seconds = 0;      // waits this long before answering
+        bool unknown_length = false;  // no Content-Length; the body ends with the connection
 
         static Route answer(int status, std::string body = "") {
             Route r;
@@ -69,7 +69,7 @@ public:
     // Every request received so far, in order.
     std::vector<Request> requests() const;
 
-private:
+  private:
     void write_routes() const;
 
     std::filesystem::path dir_;

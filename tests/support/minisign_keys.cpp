@@ -15,7 +15,9 @@ namespace {
 constexpr const char* kMinisign = "/usr/bin/minisign";
 }
 
-std::string MinisignKey::setting() const { return base64(read_file(public_file)); }
+std::string MinisignKey::setting() const {
+    return base64(read_file(public_file));
+}
 
 MinisignKey make_minisign_key(const fs::path& dir) {
     fs::create_directories(dir);
@@ -32,8 +34,9 @@ std::string minisign_sign(const MinisignKey& key, const fs::path& file, Signatur
                           const std::string& trusted_comment) {
     const fs::path sig = file.string() + ".minisig";
     fs::remove(sig);
-    std::vector<std::string> args = {kMinisign, "-S", "-s", key.secret_file.string(), "-m",
-                                     file.string(), "-x", sig.string(), "-t", trusted_comment};
+    std::vector<std::string> args = {kMinisign, "-S",           "-s", key.secret_file.string(),
+                                     "-m",      file.string(),  "-x", sig.string(),
+                                     "-t",      trusted_comment};
     if (format == SignatureFormat::legacy) args.push_back("-l");
     if (run_program(args) != 0) throw std::runtime_error("minisign -S failed");
     return read_file(sig);

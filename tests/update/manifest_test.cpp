@@ -26,8 +26,9 @@ TEST(ParseManifest, ReadsTheVersionNotesDateAndThisPlatformsPackage) {
 }
 
 TEST(ParseManifest, NotesAndDateMayBeMissingOrNullAndAnotherPlatformIsNoPackage) {
-    for (const char* text : {R"({"version":"1.0.0","platforms":{}})",
-                             R"({"version":"1.0.0","notes":null,"pub_date":null,"platforms":{"linux-aarch64":{}}})"}) {
+    for (const char* text :
+         {R"({"version":"1.0.0","platforms":{}})",
+          R"({"version":"1.0.0","notes":null,"pub_date":null,"platforms":{"linux-aarch64":{}}})"}) {
         const auto m = parse_manifest(text, "linux-x86_64");
         ASSERT_TRUE(m) << text << ": " << m.error();
         EXPECT_FALSE(m->notes);
@@ -46,14 +47,17 @@ TEST(ParseManifest, NamesWhatIsWrong) {
         {R"({"version":"1.0.0","notes":1,"platforms":{}})", "\"notes\" is not a string"},
         {R"({"version":"1.0.0","pub_date":{},"platforms":{}})", "\"pub_date\" is not a string"},
         {R"({"version":"1.0.0"})", "\"platforms\" is not an object"},
-        {R"({"version":"1.0.0","platforms":{"linux-x86_64":"x"}})", "\"linux-x86_64\" is not an object"},
-        {R"({"version":"1.0.0","platforms":{"linux-x86_64":{"signature":"S"}}})", "\"url\" is missing"},
+        {R"({"version":"1.0.0","platforms":{"linux-x86_64":"x"}})",
+         "\"linux-x86_64\" is not an object"},
+        {R"({"version":"1.0.0","platforms":{"linux-x86_64":{"signature":"S"}}})",
+         "\"url\" is missing"},
         {R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"u","signature":null}}})",
          "\"signature\" is missing"},
     };
     for (const auto& [text, why] : cases)
         EXPECT_EQ(testing::error_of(parse_manifest(text, "linux-x86_64")), prefix + why) << text;
-    EXPECT_TRUE(testing::error_of(parse_manifest("{not json", "linux-x86_64")).starts_with(prefix + "parse error at line 1"));
+    EXPECT_TRUE(testing::error_of(parse_manifest("{not json", "linux-x86_64"))
+                    .starts_with(prefix + "parse error at line 1"));
 }
 
 TEST(CurrentPlatform, IsLinuxAndTheMachine) {

@@ -46,11 +46,15 @@ std::string edit_line(const std::string& sig, std::size_t index,
 }
 
 class MinisignTest : public ::testing::Test {
-protected:
+  protected:
     testing::TempHome home;
     MinisignKey trusted = testing::make_minisign_key(home / "trusted");
     MinisignKey other = testing::make_minisign_key(home / "other");
-    const std::string package = std::string("\x7f" "ELF\0\1\2 package bytes\n", 20) + std::string(5000, 'x');
+    const std::string package = std::string(
+                                    "\x7f"
+                                    "ELF\0\1\2 package bytes\n",
+                                    20) +
+                                std::string(5000, 'x');
     fs::path package_file = home / "pkg";
     PublicKey key;
 
@@ -64,8 +68,10 @@ protected:
 
 TEST_F(MinisignTest, AcceptsBothFormatsOfTheTrustedKey) {
     for (auto format : {SignatureFormat::prehashed, SignatureFormat::legacy}) {
-        const auto sig = testing::minisign_sign(trusted, package_file, format, "timestamp:1 file:x");
-        EXPECT_TRUE(verify_minisign(package, sig, key)) << error_of(verify_minisign(package, sig, key));
+        const auto sig =
+            testing::minisign_sign(trusted, package_file, format, "timestamp:1 file:x");
+        EXPECT_TRUE(verify_minisign(package, sig, key))
+            << error_of(verify_minisign(package, sig, key));
         // Windows line ends and a missing final line end change nothing.
         std::string crlf;
         for (const auto& l : lines(sig)) crlf += l + "\r\n";
@@ -105,7 +111,8 @@ TEST_F(MinisignTest, RefusesEveryTamperedCase) {
         {"package cut short", package.substr(0, package.size() - 1), good, kMismatch},
         {"signed by another key", package, by_other, kOtherKey},
         {"another key under the trusted key id", package,
-         edit_line(by_other, 1, [&](std::string& b) { b.replace(2, 8, trusted_key_id); }), kMismatch},
+         edit_line(by_other, 1, [&](std::string& b) { b.replace(2, 8, trusted_key_id); }),
+         kMismatch},
         {"trusted key id replaced", package,
          edit_line(good, 1, [&](std::string& b) { b.replace(2, 8, other_key_id); }), kOtherKey},
         {"prehashed signature presented as legacy", package,
@@ -128,7 +135,8 @@ TEST_F(MinisignTest, RefusesEveryTamperedCase) {
         {"extra line", package, good + "more\n", kMalformed},
         {"empty", package, "", kMalformed},
     };
-    for (const auto& t : cases) EXPECT_EQ(error_of(verify_minisign(t.message, t.sig, key)), t.error) << t.what;
+    for (const auto& t : cases)
+        EXPECT_EQ(error_of(verify_minisign(t.message, t.sig, key)), t.error) << t.what;
 }
 
 TEST_F(MinisignTest, ReadsThePublicKeyFileOrItsKeyLine) {

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 // A service on loopback with a manifest, a package signed by the trusted key,
 // and an installed executable to replace.
 class UpdaterTest : public ::testing::Test {
-protected:
+  protected:
     testing::TempHome home;
     HttpPeer peer{home / "peer"};
     MinisignKey trusted = testing::make_minisign_key(home / "keys/trusted");
@@ -56,12 +56,13 @@ protected:
 
     void publish(const std::string& version, const std::string& sig,
                  const std::string& path = "/download/tandrel") {
-        nlohmann::json m = {{"version", version},
-                            {"notes", "Faster lists"},
-                            {"pub_date", "2025-05-01T12:00:00Z"},
-                            {"platforms",
-                             {{"linux-x86_64", {{"url", peer.url(path)}, {"signature", sig}}},
-                              {"darwin-aarch64", {{"url", "https://nowhere/"}, {"signature", "x"}}}}}};
+        nlohmann::json m = {
+            {"version", version},
+            {"notes", "Faster lists"},
+            {"pub_date", "2025-05-01T12:00:00Z"},
+            {"platforms",
+             {{"linux-x86_64", {{"url", peer.url(path)}, {"signature", sig}}},
+              {"darwin-aarch64", {{"url", "https://nowhere/"}, {"signature", "x"}}}}}};
         peer.route("/releases/latest.json", HttpPeer::Route::answer(200, m.dump()));
     }
 
@@ -93,7 +94,8 @@ struct Driven {
     Result<nlohmann::ordered_json> run(std::string_view op) {
         std::promise<Result<nlohmann::ordered_json>> answered;
         auto answer = answered.get_future();
-        EXPECT_TRUE(updater.run(op, [&](Result<nlohmann::ordered_json> r) { answered.set_value(std::move(r)); }));
+        EXPECT_TRUE(updater.run(
+            op, [&](Result<nlohmann::ordered_json> r) { answered.set_value(std::move(r)); }));
         return answer.get();
     }
 
@@ -120,7 +122,8 @@ TEST_F(UpdaterTest, CheckReportsANewerVersion) {
                                             R"({"url":"u","signature":"s"}}})"));
     const auto bare = d.run("updater:check");
     ASSERT_TRUE(bare) << bare.error();
-    EXPECT_EQ(bare->dump(), R"({"version":"0.11.1","currentVersion":"0.11.0","date":null,"body":null})");
+    EXPECT_EQ(bare->dump(),
+              R"({"version":"0.11.1","currentVersion":"0.11.0","date":null,"body":null})");
 }
 
 TEST_F(UpdaterTest, ALowerOrEqualVersionIsNoUpdate) {
@@ -142,7 +145,8 @@ TEST_F(UpdaterTest, AFailedCheckSaysWhy) {
     const std::pair<HttpPeer::Route, std::string> cases[] = {
         {HttpPeer::Route::answer(404, "gone"),
          "Couldn't check for updates (The requested URL returned error: 404)"},
-        {HttpPeer::Route::answer(503), "Couldn't check for updates (The requested URL returned error: 503)"},
+        {HttpPeer::Route::answer(503),
+         "Couldn't check for updates (The requested URL returned error: 503)"},
         {HttpPeer::Route::answer(200, R"({"version":"0.12.0","platforms":{}})"),
          "Tandrel 0.12.0 has no package for linux-x86_64"},
         {HttpPeer::Route::answer(200, R"({"version":"latest","platforms":{}})"),
@@ -154,14 +158,17 @@ TEST_F(UpdaterTest, AFailedCheckSaysWhy) {
     }
     auto s = settings();
     s.manifest_url = "http://127.0.0.1:1/releases/latest.json";
-    EXPECT_TRUE(error_of(check_for_update(s)).starts_with("Couldn't check for updates (Failed to connect"));
+    EXPECT_TRUE(
+        error_of(check_for_update(s)).starts_with("Couldn't check for updates (Failed to connect"));
     s.manifest_url = "file://" + package_file.string();
-    EXPECT_TRUE(error_of(check_for_update(s)).starts_with("Couldn't check for updates (Protocol \"file\""));
+    EXPECT_TRUE(
+        error_of(check_for_update(s)).starts_with("Couldn't check for updates (Protocol \"file\""));
 }
 
 TEST_F(UpdaterTest, DownloadAndInstallReplacesTheExecutableWithProgress) {
     // The package is reached through a redirect, as release hosts do.
-    peer.route("/latest/tandrel", HttpPeer::Route::answer(302).header("Location", "/download/tandrel"));
+    peer.route("/latest/tandrel",
+               HttpPeer::Route::answer(302).header("Location", "/download/tandrel"));
     publish("0.12.0", signature(trusted), "/latest/tandrel");
     Driven d(settings());
     ASSERT_TRUE(d.run("updater:check"));
@@ -172,8 +179,9 @@ TEST_F(UpdaterTest, DownloadAndInstallReplacesTheExecutableWithProgress) {
 
     const auto events = d.taken_events();
     ASSERT_GE(events.size(), 3u);
-    EXPECT_EQ(events.front().dump(),
-              R"({"data":{"contentLength":)" + std::to_string(package.size()) + R"(},"event":"Started"})");
+    EXPECT_EQ(events.front().dump(), R"({"data":{"contentLength":)" +
+                                         std::to_string(package.size()) +
+                                         R"(},"event":"Started"})");
     EXPECT_EQ(events.back().dump(), R"({"event":"Finished"})");
     std::uint64_t received = 0;
     for (std::size_t i = 1; i + 1 < events.size(); ++i) {
@@ -190,7 +198,8 @@ TEST_F(UpdaterTest, DownloadThenInstallAsTwoSteps) {
     peer.route("/download/tandrel", HttpPeer::Route::file(package_file).without_length());
     publish("0.12.0", signature(trusted));
     Driven d(settings());
-    EXPECT_EQ(error_of(d.run("updater:download")), "No update to download: check for updates first");
+    EXPECT_EQ(error_of(d.run("updater:download")),
+              "No update to download: check for updates first");
     EXPECT_EQ(error_of(d.run("updater:install")), "No update downloaded: download it first");
     ASSERT_TRUE(d.run("updater:check"));
     ASSERT_TRUE(d.run("updater:download"));
@@ -227,7 +236,8 @@ TEST_F(UpdaterTest, RefusesWhatDoesNotVerifyAndWritesNothing) {
          "The update's signature is not a minisign signature", false},
         {"no key in the build", testing::base64(good), "",
          "This build has no update public key, so it can't verify updates", false},
-        {"key setting not a key", testing::base64(good), testing::base64("untrusted comment: x\nRWQ\n"),
+        {"key setting not a key", testing::base64(good),
+         testing::base64("untrusted comment: x\nRWQ\n"),
          "The update public key of this build is not a minisign public key", false},
     };
     for (const auto& t : cases) {
@@ -267,7 +277,8 @@ TEST_F(UpdaterTest, AFailedCheckKeepsTheUpdateFoundBeforeAndNoUpdateDropsIt) {
     publish("0.11.0", signature(trusted));
     ASSERT_TRUE(d.run("updater:check"));
     EXPECT_EQ(error_of(d.run("updater:install")), "No update downloaded: download it first");
-    EXPECT_EQ(error_of(d.run("updater:download")), "No update to download: check for updates first");
+    EXPECT_EQ(error_of(d.run("updater:download")),
+              "No update to download: check for updates first");
     expect_executable("old executable");
 }
 
@@ -284,8 +295,9 @@ TEST_F(UpdaterTest, InstallNeedsARegularFile) {
     EXPECT_EQ(error_of(install_update(home / "app", "x")),
               "Couldn't install the update: " + (home / "app").string() + " is not a regular file");
     testing::make_link("tandrel", home / "app/link");
-    EXPECT_EQ(error_of(install_update(home / "app/link", "x")),
-              "Couldn't install the update: " + (home / "app/link").string() + " is not a regular file");
+    EXPECT_EQ(
+        error_of(install_update(home / "app/link", "x")),
+        "Couldn't install the update: " + (home / "app/link").string() + " is not a regular file");
     EXPECT_EQ(testing::read_file(executable), "old executable");
 }
 
