@@ -50,13 +50,14 @@ for d in "${dirs[@]}"; do
   json_file "$d/buddy-tokens.json" "{\"tokens-today\": {\"tokens\": $((48213 * i + 1750)), \"date\": \"$today\"}}"
   printf '%s' "device-$name-$i" | base64 >"$d/ant-did"
   json_file "$d/ssh_configs.json" "{\"configs\": [{\"host\": \"build-$i.example.com\", \"user\": \"sample\"}$( ((i % 2)) && printf ', {"host": "gpu.example.com", "user": "sample"}')]}"
-  if [ ! -e "$d/claude_desktop_config.json" ]; then
+  # MCP servers, unless an earlier part already gave the profile some.
+  if ! grep -qs '"command"' "$d/claude_desktop_config.json"; then
     json_file "$d/claude_desktop_config.json" '{
   "mcpServers": {
     "filesystem": {"command": "npx", "args": ["-y", "@modelcontextprotocol/server-filesystem", "/Users/sample/code"]},
     "git": {"command": "uvx", "args": ["mcp-server-git"]}
   },
-  "preferences": {"menuBarEnabled": true}
+  "preferences": {}
 }'
   fi
 

@@ -313,8 +313,8 @@ void to_json(nlohmann::ordered_json& j, const ProfileStats& s) {
     j["shared_with"] = s.shared_with;
 }
 
-ProfileStats collect_profile_stats(const StatsInstall& install,
-                                   std::span<const StatsInstall> installs, std::int64_t now_ms) {
+ProfileStats collect_profile_stats(const DesktopInstall& install,
+                                   std::span<const DesktopInstall> installs, std::int64_t now_ms) {
     const Path d(install.data_dir);
     ProfileStats out;
     out.install_id = install.id;
@@ -364,6 +364,14 @@ ProfileStats collect_profile_stats(const StatsInstall& install,
     out.code_total_bytes = store.total_bytes;
     out.code_recent_cwds = store.recent_cwds;
     return out;
+}
+
+Result<ProfileStats> get_profile_stats(std::string_view install_id) {
+    auto installs = list_desktop_installs();
+    if (!installs) return fail(std::move(installs).error());
+    const auto it = std::ranges::find(*installs, install_id, &DesktopInstall::id);
+    if (it == installs->end()) return fail(fmt::format("Profile {} not found", install_id));
+    return collect_profile_stats(*it, *installs, now_unix_millis());
 }
 
 }  // namespace tandrel::profiles

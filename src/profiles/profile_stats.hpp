@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "profiles/installs.hpp"
 #include "profiles/path.hpp"
 #include "profiles/result.hpp"
 
@@ -67,19 +68,16 @@ struct ProfileStats {
 void to_json(nlohmann::ordered_json& j, const ProfileIdentity& identity);
 void to_json(nlohmann::ordered_json& j, const ProfileStats& stats);
 
-// What the statistics read of a Claude Desktop install.
-struct StatsInstall {
-    std::string id;
-    std::string name;
-    std::string kind;
-    std::string data_dir;
-};
-
 // The statistics of `install` at the time `now_ms`; `installs` is the whole
-// Claude Desktop install list, searched for installs whose code-panel
-// workspace links to the same folder. Never fails.
-ProfileStats collect_profile_stats(const StatsInstall& install,
-                                   std::span<const StatsInstall> installs, std::int64_t now_ms);
+// Claude Desktop install list, searched for the installs whose code-panel
+// workspace links to the same folder. Reads only `id`, `name`, `kind` and
+// `data_dir`. Never fails.
+ProfileStats collect_profile_stats(const DesktopInstall& install,
+                                   std::span<const DesktopInstall> installs, std::int64_t now_ms);
+
+// The command: the statistics of the Claude Desktop install `install_id`, now.
+// Fails with the install list's error or "Profile {} not found".
+Result<ProfileStats> get_profile_stats(std::string_view install_id);
 
 // The disk usage of a folder as `du -sk -x` reports it, in bytes; none when
 // du fails or prints no number.

@@ -1,5 +1,6 @@
 #include "profiles/profile_stats.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "platform/fake_tool.hpp"
@@ -21,10 +22,24 @@ constexpr std::int64_t day = 86'400'000;
 constexpr std::int64_t now = 20'000 * day + 12 * hour;  // noon UTC
 const std::string org = "0123abcd-0123-4567-89ab-0123456789ab";
 
+DesktopInstall install_of(std::string id, std::string name, std::string kind,
+                          const fs::path& data) {
+    DesktopInstall i;
+    i.id = std::move(id);
+    i.name = std::move(name);
+    i.kind = std::move(kind);
+    i.data_dir = data.string();
+    return i;
+}
+
+void sign_in_for_test(const fs::path& data) {
+    write_file(data / "cowork-enabled-cli-ops.json", R"({"ownerAccountId": "acct"})");
+}
+
 struct Desktop {
     TempHome home;
     fs::path data = home / "Library/Application Support/Claude-Work";
-    StatsInstall install{"profile:work", "work", "profile", data.string()};
+    DesktopInstall install = install_of("profile:work", "work", "profile", data);
 
     void sign_in(const std::string& account) const { sign_in(data, account); }
     static void sign_in(const fs::path& data, const std::string& account) {
@@ -274,11 +289,11 @@ TEST(ProfileStats, SmallFilesFeedOnlyTheirFigure) {
 TEST(ProfileStats, WorkspaceLinkGroupsInstallsThatShareOneFolder) {
     TempHome home;
     const fs::path base = home / "Library/Application Support";
-    const std::vector<StatsInstall> installs = {
-        {"default", "default", "default", (base / "Claude").string()},
-        {"profile:a", "a", "profile", (base / "Claude-A").string()},
-        {"profile:b", "b", "profile", (base / "Claude-B").string()},
-        {"profile:c", "c", "profile", (base / "Claude-C").string()},
+    const std::vector<DesktopInstall> installs = {
+        install_of("default", "default", "default", base / "Claude"),
+        install_of("profile:a", "a", "profile", base / "Claude-A"),
+        install_of("profile:b", "b", "profile", base / "Claude-B"),
+        install_of("profile:c", "c", "profile", base / "Claude-C"),
     };
     // The default install owns the real workspace; A and C link to it; B is on its own.
     for (const auto& i : installs) Desktop::sign_in(i.data_dir, "acct");
@@ -303,6 +318,45 @@ TEST(ProfileStats, WorkspaceLinkGroupsInstallsThatShareOneFolder) {
         EXPECT_TRUE(stats[owner_or_alone].shared_with.empty());
     }
     EXPECT_EQ(stats[1].code_session_count, 1u);  // the linked workspace's records count
+}
+
+TEST(GetProfileStats, FindsTheInstallByIdInTheInstallList) {
+    TempHome home;
+    testing::FakeTool ps(home / "tools", "ps");  // nothing runs
+    auto tools = platform::default_system_tools();
+    tools.ps = ps.path();
+    tools.lsof = home / "tools/no-lsof";
+    platform::ScopedSystemTools scoped(tools);
+    home.set_env("TANDREL_APPS_ROOT", (home / "System Apps").string());
+    const fs::path data = home / "Library/Application Support/Claude-WORK";
+    write_file(home / ".config/orvane/profiles.json",
+               json{{"version", 1},
+                    {"profiles",
+                     {{{"name", "work"},
+                       {"type", "desktop"},
+                       {"createdAt", "2024-05-01T12:00:00.000Z"},
+                       {"desktop",
+                        {{"dataDir", data.string()},
+                         {"appPath", (home / "Applications/Claude WORK.app").string()},
+                         {"claudeAppPath", (home / "System Apps/Claude.app").string()}}}}}}}
+                   .dump());
+
+    // Its data folder does not exist yet: the figures are empty, not an error.
+    auto stats = get_profile_stats("profile:work");
+    ASSERT_TRUE(stats) << stats.error();
+    EXPECT_EQ(stats->install_name, "work");
+    EXPECT_EQ(stats->data_dir, data.string());
+    EXPECT_EQ(stats->disk_bytes, std::nullopt);
+
+    sign_in_for_test(data);
+    EXPECT_EQ(get_profile_stats("profile:work")->account_id, "acct");
+    for (const char* other : {"default", "profile:WORK", "disk:work", "work", ""})
+        EXPECT_EQ(get_profile_stats(other).error(), fmt::format("Profile {} not found", other));
+
+    write_file(home / ".config/orvane/profiles.json", "{");
+    EXPECT_EQ(get_profile_stats("profile:work").error(), list_desktop_installs().error());
+    home.set_env("HOME", std::nullopt);
+    EXPECT_EQ(get_profile_stats("profile:work").error(), "HOME is not set");
 }
 
 TEST(DirDiskBytes, KibibytesOfDuOrNone) {
