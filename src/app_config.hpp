@@ -21,7 +21,4 @@ inline constexpr int window_min_height = 640;
 inline constexpr float window_button_inset_x = 17.0f;
 inline constexpr float window_button_inset_y = 17.0f;
 
-// The development build loads the front end from its dev server instead.
-inline constexpr int dev_server_port = 1420;
-
 }  // namespace tandrel::config
