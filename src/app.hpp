@@ -255,8 +255,7 @@ struct result_value<std::expected<T, E>> {
 
 template <class Body, class... A>
 CommandRow make_row(std::string_view name, [[maybe_unused]] std::span<const char* const> keys,
-                    Body body,
-                    std::tuple<A...>*) {
+                    Body body, std::tuple<A...>*) {
     using Sig = signature<Body>;
     constexpr bool with_app = takes_app<typename Sig::args>::value;
     CommandRow row;
@@ -264,11 +263,13 @@ CommandRow make_row(std::string_view name, [[maybe_unused]] std::span<const char
     if (with_app) row.params.push_back({CommandParam::Kind::app, "", "app"});
     Invoker<Body, with_app, A...> invoker{std::move(body), row.name, {}};
     std::size_t k = 0;
-    ((row.params.push_back({CommandParam::Kind::argument, keys[k], type_label<std::remove_cvref_t<A>>()}),
+    ((row.params.push_back(
+          {CommandParam::Kind::argument, keys[k], type_label<std::remove_cvref_t<A>>()}),
       invoker.keys[k] = keys[k], ++k),
      ...);
     row.run = std::move(invoker);
-    row.result = type_label<typename result_value<std::remove_cvref_t<typename Sig::result>>::type>();
+    row.result =
+        type_label<typename result_value<std::remove_cvref_t<typename Sig::result>>::type>();
     return row;
 }
 

@@ -25,8 +25,8 @@ private:
 
 }  // namespace
 
-int run_invoke_cli(const CommandTable& table, std::span<const std::string> args,
-                   std::ostream& out, std::ostream& err) {
+int run_invoke_cli(const CommandTable& table, std::span<const std::string> args, std::ostream& out,
+                   std::ostream& err) {
     if (args.empty() || args.size() > 2) {
         err << "usage: tandrel-invoke NAME [JSON-ARGS]\n";
         return 2;

@@ -14,7 +14,7 @@ namespace tandrel {
 // Prints the result as compact JSON on `out` and returns 0, or prints the
 // error text on `err` and returns 1; each event the command emits goes to
 // `err` as one line "event NAME JSON". Returns 2 after a usage message.
-int run_invoke_cli(const CommandTable& table, std::span<const std::string> args,
-                   std::ostream& out, std::ostream& err);
+int run_invoke_cli(const CommandTable& table, std::span<const std::string> args, std::ostream& out,
+                   std::ostream& err);
 
 }  // namespace tandrel

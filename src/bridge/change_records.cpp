@@ -31,8 +31,8 @@ Result<Record> decode_record(const Json& value, std::string_view name,
         auto take = [&](const auto& field) {
             using V = std::remove_cvref_t<decltype(record.*field.member)>;
             if (index >= value.size()) {
-                error = fmt::format("invalid length {}, expected struct {} with {} element{}", index,
-                                    name, count, count == 1 ? "" : "s");
+                error = fmt::format("invalid length {}, expected struct {} with {} element{}",
+                                    index, name, count, count == 1 ? "" : "s");
                 return false;
             }
             auto decoded = Decoder<V>::decode(value[index++]);
@@ -97,11 +97,11 @@ Result<Record> decode_record(const Json& value, std::string_view name,
 
 Result<LibraryCellChange> Decoder<LibraryCellChange>::decode(const Json& value) {
     using R = LibraryCellChange;
-    return decode_record(value, "LibraryCellChange", Field<R, std::string>{"row_id", &R::row_id},
-                         Field<R, std::string>{"target_install_id", &R::target_install_id},
-                         Field<R, bool>{"wants", &R::wants},
-                         Field<R, std::optional<std::string>>{"source_install_id",
-                                                              &R::source_install_id});
+    return decode_record(
+        value, "LibraryCellChange", Field<R, std::string>{"row_id", &R::row_id},
+        Field<R, std::string>{"target_install_id", &R::target_install_id},
+        Field<R, bool>{"wants", &R::wants},
+        Field<R, std::optional<std::string>>{"source_install_id", &R::source_install_id});
 }
 
 Result<PairShareChange> Decoder<PairShareChange>::decode(const Json& value) {

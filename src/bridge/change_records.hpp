@@ -59,9 +59,9 @@ struct PairDesktopCodeHistoryChange {
     bool operator==(const PairDesktopCodeHistoryChange&) const = default;
 };
 
-#define TANDREL_CHANGE_RECORD_DECODER(Record)          \
-    template <>                                        \
-    struct Decoder<Record> {                           \
+#define TANDREL_CHANGE_RECORD_DECODER(Record)            \
+    template <>                                          \
+    struct Decoder<Record> {                             \
         static Result<Record> decode(const Json& value); \
     };
 TANDREL_CHANGE_RECORD_DECODER(LibraryCellChange)

@@ -55,12 +55,24 @@ std::string debug_quoted(std::string_view s) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\0':
+                out += "\\0";
+                break;
             default:
                 if (c < 0x20 || c == 0x7f) {
                     out += fmt::format("\\u{{{:x}}}", c);
@@ -82,7 +94,8 @@ std::string debug_quoted(std::string_view s) {
 
 std::string unexpected_value(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: return "null";
+        case Json::value_t::null:
+            return "null";
         case Json::value_t::boolean:
             return fmt::format("boolean `{}`", value.get<bool>() ? "true" : "false");
         case Json::value_t::number_unsigned:
@@ -91,11 +104,16 @@ std::string unexpected_value(const Json& value) {
             return fmt::format("integer `{}`", value.get<std::int64_t>());
         case Json::value_t::number_float:
             return fmt::format("floating point `{}`", float_text(value.get<double>()));
-        case Json::value_t::string: return "string " + debug_quoted(value.get_ref<const std::string&>());
-        case Json::value_t::array: return "sequence";
-        case Json::value_t::object: return "map";
-        case Json::value_t::binary: return "byte array";
-        case Json::value_t::discarded: break;
+        case Json::value_t::string:
+            return "string " + debug_quoted(value.get_ref<const std::string&>());
+        case Json::value_t::array:
+            return "sequence";
+        case Json::value_t::object:
+            return "map";
+        case Json::value_t::binary:
+            return "byte array";
+        case Json::value_t::discarded:
+            break;
     }
     return "unit value";
 }
@@ -114,8 +132,7 @@ Result<bool> Decoder<bool>::decode(const Json& value) {
     return value.get<bool>();
 }
 
-Result<std::optional<std::string>> Decoder<std::optional<std::string>>::decode(
-    const Json& value) {
+Result<std::optional<std::string>> Decoder<std::optional<std::string>>::decode(const Json& value) {
     if (value.is_null()) return std::optional<std::string>();
     auto text = Decoder<std::string>::decode(value);
     if (!text) return fail(std::move(text).error());

@@ -9,15 +9,24 @@ namespace tandrel::bridge {
 namespace {
 
 constexpr std::array<std::string_view, 19> allowed_operations = {
-    "app:version",       "app:name",
-    "app:identifier",    "window:start_dragging",
-    "window:minimize",   "window:maximize",
-    "window:toggle_maximize", "window:close",
-    "window:set_size",   "window:center",
-    "window:set_focus",  "window:is_maximized",
-    "window:is_focused", "process:exit",
-    "process:restart",   "updater:check",
-    "updater:download",  "updater:install",
+    "app:version",
+    "app:name",
+    "app:identifier",
+    "window:start_dragging",
+    "window:minimize",
+    "window:maximize",
+    "window:toggle_maximize",
+    "window:close",
+    "window:set_size",
+    "window:center",
+    "window:set_focus",
+    "window:is_maximized",
+    "window:is_focused",
+    "process:exit",
+    "process:restart",
+    "updater:check",
+    "updater:download",
+    "updater:install",
     "updater:download_and_install",
 };
 
@@ -35,7 +44,9 @@ bool under_origin(std::string_view uri, std::string_view origin) {
 }  // namespace
 
 Result<PageRequest> parse_page_request(std::string_view text) {
-    auto invalid = [](std::string_view why) { return fail(fmt::format("Invalid request: {}", why)); };
+    auto invalid = [](std::string_view why) {
+        return fail(fmt::format("Invalid request: {}", why));
+    };
     auto message = parse_request_json(text);
     if (!message) return invalid(message.error());
     if (!message->is_object()) return invalid("not an object");
@@ -79,7 +90,9 @@ bool is_updater_operation(std::string_view op) {
     return op.starts_with("updater:") && shell_operation_allowed(op);
 }
 
-std::string not_allowed(std::string_view op) { return fmt::format("Not allowed: {}", op); }
+std::string not_allowed(std::string_view op) {
+    return fmt::format("Not allowed: {}", op);
+}
 
 bool is_app_uri(std::string_view uri, bool dev_server) {
     if (under_origin(uri, app_origin)) return true;

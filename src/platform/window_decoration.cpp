@@ -39,8 +39,7 @@ void toggle_maximized(GtkWindow* window) {
 Status window_set_overlay_titlebar(GtkWindow* window) {
     GtkOverlay* overlay = content_overlay(window);
     if (!overlay) return fail("The window has no content to lay the title bar over");
-    if (gtk_widget_get_realized(GTK_WIDGET(window)))
-        return fail("The window is already shown");
+    if (gtk_widget_get_realized(GTK_WIDGET(window))) return fail("The window is already shown");
 
     // An empty title bar that is never shown: GTK then draws the frame
     // itself, with no title bar and no title.

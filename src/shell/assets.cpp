@@ -1,6 +1,7 @@
 #include "shell/assets.hpp"
 
 #include <brotli/decode.h>
+#include <libsoup/soup.h>
 
 #include <algorithm>
 #include <utility>
@@ -24,20 +25,26 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer) {
     }
     g_free(path);
     if (!body) {
-        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s", uri ? uri : "");
+        GError* error =
+            g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s", uri ? uri : "");
         webkit_uri_scheme_request_finish_error(request, error);
         g_error_free(error);
         return;
     }
     const gint64 size = static_cast<gint64>(body->size());
     auto* owned = new std::string(std::move(*body));
-    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); },
-                                               owned);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
+        owned);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
-    webkit_uri_scheme_response_set_content_type(response, std::string(mime).c_str());
+    const std::string type(mime);
+    webkit_uri_scheme_response_set_content_type(response, type.c_str());
     webkit_uri_scheme_response_set_status(response, 200, "OK");
+    // Also as a header, which is what the page's fetch() reads.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", type.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
@@ -58,13 +65,15 @@ void register_app_scheme(WebKitWebContext* context) {
 std::optional<std::string> embedded_file(std::string_view path) {
     if (path.empty() || path == "/") path = "/index.html";
     auto assets = embedded_assets();
-    auto it = std::lower_bound(assets.begin(), assets.end(), path,
-                               [](const EmbeddedAsset& a, std::string_view p) { return a.path < p; });
+    auto it =
+        std::lower_bound(assets.begin(), assets.end(), path,
+                         [](const EmbeddedAsset& a, std::string_view p) { return a.path < p; });
     if (it == assets.end() || it->path != path) return std::nullopt;
     std::string out(it->size, '\0');
     std::size_t size = out.size();
     if (BrotliDecoderDecompress(it->compressed_size, it->compressed, &size,
-                                reinterpret_cast<uint8_t*>(out.data())) != BROTLI_DECODER_RESULT_SUCCESS ||
+                                reinterpret_cast<uint8_t*>(out.data())) !=
+            BROTLI_DECODER_RESULT_SUCCESS ||
         size != it->size)
         return std::nullopt;
     return out;
@@ -72,17 +81,17 @@ std::optional<std::string> embedded_file(std::string_view path) {
 
 std::string_view mime_type_of(std::string_view path) {
     static constexpr std::pair<std::string_view, std::string_view> types[] = {
-        {"html", "text/html"},        {"htm", "text/html"},
-        {"js", "text/javascript"},    {"mjs", "text/javascript"},
-        {"css", "text/css"},          {"json", "application/json"},
-        {"map", "application/json"},  {"webmanifest", "application/manifest+json"},
-        {"svg", "image/svg+xml"},     {"png", "image/png"},
-        {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},
-        {"gif", "image/gif"},         {"webp", "image/webp"},
-        {"ico", "image/x-icon"},      {"icns", "image/icns"},
-        {"woff", "font/woff"},        {"woff2", "font/woff2"},
-        {"ttf", "font/ttf"},          {"otf", "font/otf"},
-        {"txt", "text/plain"},        {"wasm", "application/wasm"},
+        {"html", "text/html"},       {"htm", "text/html"},
+        {"js", "text/javascript"},   {"mjs", "text/javascript"},
+        {"css", "text/css"},         {"json", "application/json"},
+        {"map", "application/json"}, {"webmanifest", "application/manifest+json"},
+        {"svg", "image/svg+xml"},    {"png", "image/png"},
+        {"jpg", "image/jpeg"},       {"jpeg", "image/jpeg"},
+        {"gif", "image/gif"},        {"webp", "image/webp"},
+        {"ico", "image/x-icon"},     {"icns", "image/icns"},
+        {"woff", "font/woff"},       {"woff2", "font/woff2"},
+        {"ttf", "font/ttf"},         {"otf", "font/otf"},
+        {"txt", "text/plain"},       {"wasm", "application/wasm"},
     };
     auto ext = paths::extension(std::string(path));
     if (ext) {

@@ -70,16 +70,17 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 void install_bridge(Shell& shell, WebKitUserContentManager* manager) {
     const std::string source(bridge_script);
-    WebKitUserScript* script = webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
 
-    g_signal_connect(manager, (std::string("script-message-with-reply-received::") + handler_name).c_str(),
+    g_signal_connect(manager,
+                     (std::string("script-message-with-reply-received::") + handler_name).c_str(),
                      G_CALLBACK(on_message), &shell);
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler_name,
-                                                                            nullptr);
+                                                                           nullptr);
 }
 
 }  // namespace tandrel::shell

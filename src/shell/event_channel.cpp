@@ -10,7 +10,9 @@ void EventChannel::attach(WebKitWebView* view) {
     open_ = view != nullptr;
 }
 
-void EventChannel::detach() { attach(nullptr); }
+void EventChannel::detach() {
+    attach(nullptr);
+}
 
 Status EventChannel::emit(std::string_view event, const nlohmann::json& payload) {
     auto text = [](const nlohmann::json& j) {
@@ -25,10 +27,9 @@ Status EventChannel::emit(std::string_view event, const nlohmann::json& payload)
         scheduled_ = true;
         // An idle source, also from the main thread, so that events from every
         // thread keep one order and a command's events follow its answer.
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT, &EventChannel::deliver,
-            new std::shared_ptr<EventChannel>(shared_from_this()),
-            [](gpointer p) { delete static_cast<std::shared_ptr<EventChannel>*>(p); });
+        g_idle_add_full(G_PRIORITY_DEFAULT, &EventChannel::deliver,
+                        new std::shared_ptr<EventChannel>(shared_from_this()),
+                        [](gpointer p) { delete static_cast<std::shared_ptr<EventChannel>*>(p); });
     }
     return {};
 }

@@ -28,7 +28,7 @@ std::optional<std::string> find_on_path(std::string_view name) {
         rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
         if (dir.empty() || dir.front() != '/') continue;
         std::string candidate = paths::join(std::string(dir), std::string(name)).string();
-        struct stat st{};
+        struct stat st {};
         if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
             ::access(candidate.c_str(), X_OK) == 0)
             return candidate;
@@ -48,7 +48,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     }
 
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(navigation);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string_view target = uri ? uri : "";
 
@@ -58,10 +59,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
         webkit_policy_decision_use(decision);
         return TRUE;
     }
-    const bool followed_link =
-        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
-        (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION &&
-         webkit_navigation_action_is_user_gesture(action));
+    const bool followed_link = webkit_navigation_action_get_navigation_type(action) ==
+                                   WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                               (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION &&
+                                webkit_navigation_action_is_user_gesture(action));
     if (followed_link && bridge::is_web_url(target)) open_in_system_browser(target);
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -81,7 +82,8 @@ bool open_in_system_browser(std::string_view url) {
     pid_t pid = 0;
     if (::posix_spawn(&pid, opener->c_str(), nullptr, nullptr, argv, environ) != 0) return false;
     // Reaped by the main loop whenever it ends; nobody waits for it.
-    g_child_watch_add(pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
+    g_child_watch_add(
+        pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
     return true;
 }
 

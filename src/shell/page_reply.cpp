@@ -50,6 +50,8 @@ void PageReply::resolve(const nlohmann::ordered_json& value) const {
     state_->settle(bridge::reply_ok(value));
 }
 
-void PageReply::reject(std::string_view text) const { state_->settle(bridge::reply_err(text)); }
+void PageReply::reject(std::string_view text) const {
+    state_->settle(bridge::reply_err(text));
+}
 
 }  // namespace tandrel::shell

@@ -76,10 +76,9 @@ void create_main_window(Shell& shell) {
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     install_bridge(shell, content);
-    shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                              "user-content-manager", content,
-                                              "is-controlled-by-automation",
-                                              shell.options.automation ? TRUE : FALSE, nullptr));
+    shell.view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+        "is-controlled-by-automation", shell.options.automation ? TRUE : FALSE, nullptr));
     g_object_unref(content);
 
     WebKitSettings* settings = webkit_web_view_get_settings(shell.view);
@@ -143,7 +142,9 @@ void on_startup(GApplication*, gpointer data) {
 
 // Run-event callback: activation is the reopen request (a second launch, or
 // the desktop's activate); it shows window `main` and focuses it.
-void on_activate(GApplication*, gpointer data) { reopen(*static_cast<Shell*>(data)); }
+void on_activate(GApplication*, gpointer data) {
+    reopen(*static_cast<Shell*>(data));
+}
 
 [[noreturn]] void building_failed(std::string_view why) {
     std::fprintf(stderr, "error while building Tandrel: %.*s\n", static_cast<int>(why.size()),

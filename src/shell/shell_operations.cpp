@@ -19,22 +19,25 @@ Result<double> number_arg(std::string_view op, const Json& args, std::string_vie
                           std::string_view expected) {
     const Json* value = bridge::find_last(args, key);
     if (!value)
-        return fail(invalid_args(key, op, fmt::format("command {} missing required key {}", op, key)));
-    if (!value->is_number()) return fail(invalid_args(key, op, bridge::invalid_type(*value, expected)));
+        return fail(
+            invalid_args(key, op, fmt::format("command {} missing required key {}", op, key)));
+    if (!value->is_number())
+        return fail(invalid_args(key, op, bridge::invalid_type(*value, expected)));
     return value->get<double>();
 }
 
 Result<int> exit_code_arg(const Json& args) {
     const Json* value = bridge::find_last(args, "code");
     if (!value)
-        return fail(invalid_args("code", "process:exit",
-                                 "command process:exit missing required key code"));
+        return fail(
+            invalid_args("code", "process:exit", "command process:exit missing required key code"));
     const bool fits = (value->is_number_integer() &&
                        value->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
                        value->get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max()) ||
                       (value->is_number_unsigned() &&
                        value->get<std::uint64_t>() <= std::numeric_limits<std::int32_t>::max());
-    if (!fits) return fail(invalid_args("code", "process:exit", bridge::invalid_type(*value, "i32")));
+    if (!fits)
+        return fail(invalid_args("code", "process:exit", bridge::invalid_type(*value, "i32")));
     return static_cast<int>(value->get<std::int64_t>());
 }
 
@@ -62,7 +65,9 @@ void center(GtkWindow* window) {
 
 }  // namespace
 
-void hide_on_close(GtkWindow* window) { gtk_widget_hide(GTK_WIDGET(window)); }
+void hide_on_close(GtkWindow* window) {
+    gtk_widget_hide(GTK_WIDGET(window));
+}
 
 void reopen(Shell& shell) {
     if (!shell.window) return;
@@ -111,8 +116,7 @@ CommandReply run_shell_operation(Shell& shell, std::string_view op, const Json& 
         if (!height) return fail(height.error());
         // The minimum size of the web view keeps the window at 920 by 640 or more.
         auto clamp = [](double v) {
-            return std::isfinite(v) ? static_cast<int>(std::clamp(std::round(v), 1.0, 65535.0))
-                                    : 1;
+            return std::isfinite(v) ? static_cast<int>(std::clamp(std::round(v), 1.0, 65535.0)) : 1;
         };
         gtk_window_resize(window, clamp(*width), clamp(*height));
     } else if (op == "window:center") {

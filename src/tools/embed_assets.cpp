@@ -38,7 +38,8 @@ std::string compress(const std::string& data) {
 // The file's path under the root, as the page asks for it ("/assets/x.js").
 std::string url_path(const fs::path& root, const fs::path& file) {
     std::string rel = fs::relative(file, root).generic_string();
-    if (rel.empty() || rel.starts_with("..")) throw std::runtime_error(file.string() + " is not under the root");
+    if (rel.empty() || rel.starts_with(".."))
+        throw std::runtime_error(file.string() + " is not under the root");
     return "/" + rel;
 }
 

@@ -93,8 +93,8 @@ TEST(ChangeRecords, ArrayFormChecksEachElementInOrder) {
 TEST(ChangeRecords, EveryPairRecordInBothForms) {
     expect_record(R"({"extension_id":"ext.1","shared":true})", PairShareChange{"ext.1", true});
     expect_record(R"(["ext.1",false])", PairShareChange{"ext.1", false});
-    expect_refused<PairShareChange>(R"(["ext.1"])",
-                                    "invalid length 1, expected struct PairShareChange with 2 elements");
+    expect_refused<PairShareChange>(
+        R"(["ext.1"])", "invalid length 1, expected struct PairShareChange with 2 elements");
 
     expect_record(R"({"name":"github","copied":true})", PairMcpServerChange{"github", true});
     expect_record(R"(["github",false])", PairMcpServerChange{"github", false});
@@ -114,7 +114,8 @@ TEST(ChangeRecords, EveryPairRecordInBothForms) {
                   PairPreferenceChange{"theme", "app", true});
     expect_record(R"(["theme","app",false])", PairPreferenceChange{"theme", "app", false});
     expect_refused<PairPreferenceChange>(
-        R"(["theme","app"])", "invalid length 2, expected struct PairPreferenceChange with 3 elements");
+        R"(["theme","app"])",
+        "invalid length 2, expected struct PairPreferenceChange with 3 elements");
     expect_refused<PairPreferenceChange>(R"({"key":"theme","copied":true})",
                                          "missing field `scope`");
 
@@ -123,7 +124,8 @@ TEST(ChangeRecords, EveryPairRecordInBothForms) {
     expect_refused<PairDesktopCodeHistoryChange>(
         "[]", "invalid length 0, expected struct PairDesktopCodeHistoryChange with 1 element");
     expect_refused<PairDesktopCodeHistoryChange>(
-        R"("shared")", R"(invalid type: string "shared", expected struct PairDesktopCodeHistoryChange)");
+        R"("shared")",
+        R"(invalid type: string "shared", expected struct PairDesktopCodeHistoryChange)");
 }
 
 TEST(ChangeRecords, AListMayMixBothForms) {

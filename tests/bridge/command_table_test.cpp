@@ -189,11 +189,12 @@ TEST_F(CommandTableTest, AppHandleComesFromTheShellNeverFromTheArguments) {
 }
 
 TEST_F(CommandTableTest, ChangeRecordsAsArgumentsInEitherForm) {
-    EXPECT_EQ(answer("apply_library_changes",
-                     R"({"kind":"skills","changes":[["a","t",true,null],)"
-                     R"({"row_id":"b","target_install_id":"t","wants":false,"source_install_id":"d"},)"
-                     R"({"row_id":"c","target_install_id":"t","wants":true}]})"),
-              R"(ok "a;b<d;c;")");
+    EXPECT_EQ(
+        answer("apply_library_changes",
+               R"({"kind":"skills","changes":[["a","t",true,null],)"
+               R"({"row_id":"b","target_install_id":"t","wants":false,"source_install_id":"d"},)"
+               R"({"row_id":"c","target_install_id":"t","wants":true}]})"),
+        R"(ok "a;b<d;c;")");
     EXPECT_EQ(answer("apply_library_changes", R"({"kind":"skills","changes":[["a","t",true]]})"),
               "err invalid args `changes` for command `apply_library_changes`: invalid length 3, "
               "expected struct LibraryCellChange with 4 elements");
@@ -202,8 +203,9 @@ TEST_F(CommandTableTest, ChangeRecordsAsArgumentsInEitherForm) {
               "err invalid args `changes` for command `apply_library_changes`: missing field "
               "`target_install_id`");
     EXPECT_EQ(
-        answer("apply_library_changes",
-               R"({"kind":"skills","changes":[{"row_id":"a","row_id":"a","target_install_id":"t","wants":true}]})"),
+        answer(
+            "apply_library_changes",
+            R"({"kind":"skills","changes":[{"row_id":"a","row_id":"a","target_install_id":"t","wants":true}]})"),
         "err invalid args `changes` for command `apply_library_changes`: duplicate field "
         "`row_id`");
     EXPECT_EQ(answer("apply_library_changes", R"({"kind":"skills","changes":{"row_id":"a"}})"),
@@ -237,10 +239,10 @@ TEST_F(CommandTableTest, RowsDescribeTheirParametersAndResult) {
     const CommandRow* row = test_table().find("apply_library_changes");
     ASSERT_NE(row, nullptr);
     using K = CommandParam::Kind;
-    EXPECT_EQ(row->params, (std::vector<CommandParam>{{K::app, "", "app"},
-                                                      {K::argument, "kind", "string"},
-                                                      {K::argument, "changes",
-                                                       "list of LibraryCellChange"}}));
+    EXPECT_EQ(row->params,
+              (std::vector<CommandParam>{{K::app, "", "app"},
+                                         {K::argument, "kind", "string"},
+                                         {K::argument, "changes", "list of LibraryCellChange"}}));
     EXPECT_EQ(row->result, "string");
     EXPECT_EQ(test_table().find("send_feedback")->params[1].type, "optional string");
     EXPECT_EQ(test_table().find("send_feedback")->result, "none");

@@ -50,8 +50,8 @@ TEST(PageProtocol, CapabilityList) {
          {"app:version", "app:name", "app:identifier", "window:start_dragging", "window:minimize",
           "window:maximize", "window:toggle_maximize", "window:close", "window:set_size",
           "window:center", "window:set_focus", "window:is_maximized", "window:is_focused",
-          "process:exit", "process:restart", "updater:check", "updater:download",
-          "updater:install", "updater:download_and_install"})
+          "process:exit", "process:restart", "updater:check", "updater:download", "updater:install",
+          "updater:download_and_install"})
         EXPECT_TRUE(shell_operation_allowed(op)) << op;
     for (const char* op : {"window:hide", "window:show", "window:set_title", "window:Minimize",
                            "window:minimize ", "updater:", "updater:uninstall", "fs:read", ""})

@@ -59,4 +59,6 @@ const CommandTable& e2e_commands() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return tandrel::shell::run(argc, argv, &e2e_commands()); }
+int main(int argc, char** argv) {
+    return tandrel::shell::run(argc, argv, &e2e_commands());
+}
