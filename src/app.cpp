@@ -1,5 +1,8 @@
 #include "app.hpp"
 
+#include "commands.hpp"
+#include "profiles/installs.hpp"
+
 namespace tandrel {
 
 const CommandRow* CommandTable::find(std::string_view name) const {
@@ -13,8 +16,14 @@ const CommandRow* CommandTable::find(std::string_view name) const {
 const CommandTable& command_table() {
     static const CommandTable table{{
         // Profiles and installs.
+        command("list_desktop_installs", &profiles::list_desktop_installs),
+        command("list_code_installs", &profiles::list_code_installs),
+        command("list_codex_installs", &profiles::list_codex_installs),
 
         // Shell services.
+        command("open_url", {"url"}, &commands::open_url),
+        command("reveal_path", {"path"}, &commands::reveal_path),
+        command("send_feedback", {"message", "email"}, &commands::send_feedback),
 
         // Snapshots.
 

@@ -14,15 +14,41 @@ GtkOverlay* content_overlay(GtkWindow* window) {
     return child && GTK_IS_OVERLAY(child) ? GTK_OVERLAY(child) : nullptr;
 }
 
+// Small round buttons, about the size of the macOS ones, so that they fit the
+// room the front end's toolbar leaves for them.
+constexpr char button_css[] = R"CSS(
+button.tandrel-window-button {
+  min-width: 14px; min-height: 14px; padding: 0; margin: 0;
+  border-radius: 50%; border: none; box-shadow: none;
+  background: alpha(currentColor, 0.10);
+}
+button.tandrel-window-button:hover { background: alpha(currentColor, 0.22); }
+button.tandrel-window-button.close:hover { background: #ed6a5e; color: #4d0000; }
+)CSS";
+
+GtkCssProvider* button_style() {
+    static GtkCssProvider* provider = [] {
+        GtkCssProvider* p = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(p, button_css, -1, nullptr);
+        return p;
+    }();
+    return provider;
+}
+
 GtkWidget* window_button(const char* icon, const char* style, const char* tooltip,
                          GCallback on_click, GtkWindow* window) {
-    GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_MENU);
+    GtkWidget* image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_MENU);
+    gtk_image_set_pixel_size(GTK_IMAGE(image), 10);
+    GtkWidget* button = gtk_button_new();
+    gtk_button_set_image(GTK_BUTTON(button), image);
     gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
     gtk_widget_set_can_focus(button, FALSE);
     gtk_widget_set_tooltip_text(button, tooltip);
     GtkStyleContext* context = gtk_widget_get_style_context(button);
-    gtk_style_context_add_class(context, "titlebutton");
+    gtk_style_context_add_class(context, "tandrel-window-button");
     gtk_style_context_add_class(context, style);
+    gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(button_style()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_signal_connect_swapped(button, "clicked", on_click, window);
     return button;
 }
@@ -48,7 +74,7 @@ Status window_set_overlay_titlebar(GtkWindow* window) {
     gtk_window_set_titlebar(window, no_titlebar);
 
     // The buttons in the order and place of the macOS ones: top left.
-    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
+    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     gtk_widget_set_halign(buttons, GTK_ALIGN_START);
     gtk_widget_set_valign(buttons, GTK_ALIGN_START);
     gtk_box_pack_start(GTK_BOX(buttons),

@@ -33,7 +33,7 @@ void handle_shell(Shell& shell, const bridge::PageRequest& request, const PageRe
     if (!bridge::shell_operation_allowed(request.name))
         return reply.reject(bridge::not_allowed(request.name));
     if (bridge::is_updater_operation(request.name))
-        return handle_updater_operation(request.name, request.args, shell.handle, reply);
+        return handle_updater_operation(shell, request.name, request.args, reply);
     answer(reply, run_shell_operation(shell, request.name, request.args));
 }
 

@@ -1,40 +1,12 @@
 #include "shell/navigation.hpp"
 
-#include <spawn.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "bridge/protocol.hpp"
-#include "profiles/path.hpp"
-
-extern char** environ;
+#include "platform/opener.hpp"
 
 namespace tandrel::shell {
 namespace {
-
-// The first executable `name` in PATH, skipping relative entries (an empty
-// entry would mean the current folder).
-std::optional<std::string> find_on_path(std::string_view name) {
-    const char* path = std::getenv("PATH");
-    if (!path) return std::nullopt;
-    std::string_view rest = path;
-    while (!rest.empty()) {
-        auto colon = rest.find(':');
-        std::string_view dir = rest.substr(0, colon);
-        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-        if (dir.empty() || dir.front() != '/') continue;
-        std::string candidate = paths::join(std::string(dir), std::string(name)).string();
-        struct stat st {};
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return std::nullopt;
-}
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
@@ -75,16 +47,7 @@ void guard_navigation(Shell& shell) {
 }
 
 bool open_in_system_browser(std::string_view url) {
-    auto opener = find_on_path("xdg-open");
-    if (!opener) return false;
-    std::string arg(url);
-    char* argv[] = {opener->data(), arg.data(), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, opener->c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-    // Reaped by the main loop whenever it ends; nobody waits for it.
-    g_child_watch_add(
-        pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
-    return true;
+    return platform::open_with_desktop(std::string(url)).has_value();
 }
 
 }  // namespace tandrel::shell

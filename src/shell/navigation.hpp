@@ -10,8 +10,8 @@ namespace tandrel::shell {
 
 void guard_navigation(Shell& shell);
 
-// Starts the desktop's opener (xdg-open, found on the search path) with
-// `url` and does not wait for it. False when it cannot be started.
+// Starts the desktop's opener (xdg-open, else gio open, found on the search
+// path) with `url` and does not wait for it. False when it cannot be started.
 bool open_in_system_browser(std::string_view url);
 
 }  // namespace tandrel::shell

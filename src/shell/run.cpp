@@ -17,6 +17,7 @@
 #include "shell/navigation.hpp"
 #include "shell/shell.hpp"
 #include "shell/shell_operations.hpp"
+#include "update/updater.hpp"
 
 namespace tandrel::shell {
 namespace {
@@ -160,6 +161,8 @@ int run(int argc, char** argv, const CommandTable* extra_commands) {
     shell.options.extra_commands = extra_commands;
     shell.options.dev_server = dev_server_build;
     shell.argv.assign(argv, argv + argc);
+    auto executable = update::running_executable();
+    shell.executable = executable ? executable->string() : "/proc/self/exe";
 
     // Our own options never reach GApplication, which refuses options it does not know.
     std::vector<char*> gtk_argv;
@@ -183,6 +186,7 @@ int run(int argc, char** argv, const CommandTable* extra_commands) {
     shell.app = gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
     g_signal_connect(shell.app, "startup", G_CALLBACK(on_startup), &shell);
     g_signal_connect(shell.app, "activate", G_CALLBACK(on_activate), &shell);
+    shell.updater = std::make_unique<UpdaterGlue>(shell.handle);
     GError* error = nullptr;
     if (!g_application_register(G_APPLICATION(shell.app), nullptr, &error)) {
         const std::string why = error ? error->message : "registration failed";
@@ -191,14 +195,17 @@ int run(int argc, char** argv, const CommandTable* extra_commands) {
     }
 
     const int status = g_application_run(G_APPLICATION(shell.app), gtk_argc, gtk_argv.data());
+    shell.updater.reset();
     shell.events->detach();
     if (shell.restart) {
-        // Our bus name goes with this process image, so the new one becomes the primary instance.
+        // The file as it is now (an installed update replaced it), not this
+        // process's image. Our bus name goes with this image, so the new one
+        // becomes the primary instance.
         std::vector<char*> again;
         for (std::string& a : shell.argv) again.push_back(a.data());
         again.push_back(nullptr);
         g_object_unref(shell.app);
-        ::execv("/proc/self/exe", again.data());
+        ::execv(shell.executable.c_str(), again.data());
         std::perror("restart");
         return 1;
     }

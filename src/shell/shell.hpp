@@ -12,6 +12,7 @@
 
 #include "app.hpp"
 #include "shell/event_channel.hpp"
+#include "shell/updater_glue.hpp"
 
 namespace tandrel::shell {
 
@@ -29,11 +30,14 @@ struct Shell {
     WebKitWebView* view = nullptr;
     std::shared_ptr<EventChannel> events = std::make_shared<EventChannel>();
     ShellAppHandle handle{events};
+    // Declared after the handle it emits through, so it stops first.
+    std::unique_ptr<UpdaterGlue> updater;
 
     // How the process ends once the event loop returns.
     int exit_code = 0;
     bool restart = false;
     std::vector<std::string> argv;  // as started, for a restart
+    std::string executable;         // resolved at start: an update replaces the file
 };
 
 }  // namespace tandrel::shell

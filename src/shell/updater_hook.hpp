@@ -6,16 +6,15 @@
 
 #include <string_view>
 
-#include "app_handle.hpp"
 #include "bridge/request_json.hpp"
 #include "shell/page_reply.hpp"
+#include "shell/shell.hpp"
 
 namespace tandrel::shell {
 
-// Called on the main thread for an allowed updater operation. `reply` may be
-// settled later and from any thread; work that takes long must not hold the
-// main thread.
-void handle_updater_operation(std::string_view op, const bridge::Json& args, AppHandle& app,
+// Called on the main thread for an allowed updater operation; the updater
+// works off the main thread and settles `reply` later.
+void handle_updater_operation(Shell& shell, std::string_view op, const bridge::Json& args,
                               PageReply reply);
 
 }  // namespace tandrel::shell

@@ -5,6 +5,7 @@
 Each class runs the application in its own display and home folder.
 """
 
+import contextlib
 import os
 import stat
 import subprocess
@@ -14,7 +15,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Desktop, wait_for  # noqa: E402
+from harness import Desktop, WebDriverError, wait_for  # noqa: E402
 
 BUILD = None  # the build folder, from the command line
 
@@ -85,10 +86,11 @@ class WindowTest(unittest.TestCase):
             "window:show": {"err": "Not allowed: window:show", "type": "string"},
             "window:set_title": {"err": "Not allowed: window:set_title", "type": "string"},
             "fs:read_file": {"err": "Not allowed: fs:read_file", "type": "string"},
-            "updater:check": {"err": "The updater is not available in this build",
-                              "type": "string"},
-            "updater:download_and_install": {
-                "err": "The updater is not available in this build", "type": "string"},
+            # The updater answers (off the main thread) without touching the network.
+            "updater:download": {"err": "No update to download: check for updates first",
+                                 "type": "string"},
+            "updater:install": {"err": "No update downloaded: download it first",
+                                "type": "string"},
         }
         for op, want in answers.items():
             with self.subTest(op=op):
@@ -97,6 +99,21 @@ class WindowTest(unittest.TestCase):
         # Still titled as configured after the refused set_title.
         x11 = self.desk.x11
         self.assertEqual(x11.name(x11.app_window("Tandrel")), "Tandrel")
+
+    def test_product_commands_round_trip(self):
+        # An empty home: the default installs are listed even so, as a JSON array.
+        listed = self.app.call("invoke", "list_code_installs")
+        self.assertIsInstance(listed.get("ok"), list, listed)
+        self.assertEqual(self.app.call("invoke", "open_url", {"url": "ftp://example.com"}),
+                         {"err": "Only http(s) URLs are allowed", "type": "string"})
+        self.assertEqual(
+            self.app.call("invoke", "send_feedback", {"email": "me@example.com"}),
+            {"err": "invalid args `message` for command `send_feedback`: command send_feedback "
+                    "missing required key message", "type": "string"})
+        self.assertEqual(
+            self.app.call("invoke", "reveal_path", {"path": 7}),
+            {"err": "invalid args `path` for command `reveal_path`: invalid type: integer `7`, "
+                    "expected a string", "type": "string"})
 
     def test_unknown_command_is_rejected_with_a_bare_text(self):
         for name in ("list_backups", "no_such_command", "List_desktop_installs"):
@@ -280,6 +297,41 @@ class LifecycleTest(unittest.TestCase):
         wait_for("the window to hide", lambda: not self.x11.is_viewable(self.window))
         self.assertFalse(process_gone(self.pid))
         self.second_launch()
+
+    def web_processes(self):
+        return {self.x11.pid(w) for w in self.x11.top_level_windows()
+                if self.x11.name(w) == "WebKitWebProcess"}
+
+    def test_restart_starts_the_application_anew(self):
+        old_pages = wait_for("the page's process", self.web_processes)
+        with contextlib.suppress(WebDriverError):  # the session goes with the old image
+            self.app.call("shell", "process:restart")
+
+        # The process image is replaced in place (same process id): the sign
+        # of the new one is a page process of its own and a shown window.
+        def restarted():
+            window = self.x11.app_window("Tandrel")
+            fresh = self.web_processes() - old_pages
+            return fresh and window and self.x11.is_viewable(window) and window
+        window = wait_for("the restarted application", restarted)
+        pid = self.x11.pid(window)
+        self.assertEqual(pid, self.pid)
+        self.assertTrue(all(process_gone(p) for p in old_pages))
+        try:
+            # It is the primary instance again: a second launch activates it.
+            started = self.desk.run([binary("tandrel")])
+            self.assertEqual(started.returncode, 0, started.stderr)
+            self.assertFalse(process_gone(pid))
+        finally:
+            os.kill(pid, 15)
+
+    def test_exit_ends_the_application(self):
+        self.assertEqual(self.app.call("shell", "process:exit", {"code": "x"}),
+                         {"err": 'invalid args `code` for command `process:exit`: invalid type: '
+                                 'string "x", expected i32', "type": "string"})
+        with contextlib.suppress(WebDriverError):  # the session may go with the process
+            self.app.execute("window.__TANDREL__.shell('process:exit', {code: 0})")
+        wait_for("the application to end", lambda: process_gone(self.pid))
 
     def test_ctrl_q_quits(self):
         self.app.execute("""
