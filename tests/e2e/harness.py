@@ -296,8 +296,16 @@ class Desktop:
         self.procs = []
         self.sessions = []
         self.x11 = None
+        self._own_home = False
 
     def __enter__(self):
+        try:
+            return self._start()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+
+    def _start(self):
         self._own_home = self.home is None
         if self._own_home:
             self.home = tempfile.mkdtemp(prefix="tandrel-e2e-")

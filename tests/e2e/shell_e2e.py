@@ -7,6 +7,7 @@ Each class runs the application in its own display and home folder.
 
 import contextlib
 import os
+import shutil
 import stat
 import subprocess
 import sys
@@ -24,6 +25,17 @@ def binary(name):
     return os.path.join(BUILD, name)
 
 
+def open_desktop(test, launch=None, **options):
+    """A Desktop (and the app launched on it), closed again even when launching fails."""
+    desk = Desktop(**options).__enter__()
+    try:
+        app = desk.launch(binary(launch)) if launch else None
+    except BaseException:
+        desk.__exit__(None, None, None)
+        raise
+    return desk, app
+
+
 def process_gone(pid):
     try:
         with open(f"/proc/{pid}/stat") as f:
@@ -37,8 +49,7 @@ class WindowTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.desk = Desktop().__enter__()
-        cls.app = cls.desk.launch(binary("tandrel"))
+        cls.desk, cls.app = open_desktop(cls, "tandrel")
 
     @classmethod
     def tearDownClass(cls):
@@ -127,8 +138,7 @@ class BridgeTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.desk = Desktop().__enter__()
-        cls.app = cls.desk.launch(binary("tandrel-e2e"))
+        cls.desk, cls.app = open_desktop(cls, "tandrel-e2e")
 
     @classmethod
     def tearDownClass(cls):
@@ -215,12 +225,12 @@ class NavigationTest(unittest.TestCase):
         with open(opener, "w") as f:
             f.write(f'#!/bin/sh\nprintf "%s\\n" "$*" >> "{cls.opened}"\n')
         os.chmod(opener, stat.S_IRWXU)
-        cls.desk = Desktop(path_prefix=cls.bin).__enter__()
-        cls.app = cls.desk.launch(binary("tandrel"))
+        cls.desk, cls.app = open_desktop(cls, "tandrel", path_prefix=cls.bin)
 
     @classmethod
     def tearDownClass(cls):
         cls.desk.__exit__(None, None, None)
+        shutil.rmtree(cls.bin, ignore_errors=True)
 
     def opened_urls(self):
         try:
@@ -260,14 +270,11 @@ class LifecycleTest(unittest.TestCase):
     """Close hides, a second launch shows the same page, Ctrl+Q quits."""
 
     def setUp(self):
-        self.desk = Desktop().__enter__()
-        self.app = self.desk.launch(binary("tandrel"))
+        self.desk, self.app = open_desktop(self, "tandrel")
+        self.addCleanup(self.desk.__exit__, None, None, None)
         self.x11 = self.desk.x11
         self.window = wait_for("the window", lambda: self.x11.app_window("Tandrel"))
         self.pid = self.x11.pid(self.window)
-
-    def tearDown(self):
-        self.desk.__exit__(None, None, None)
 
     def second_launch(self):
         started = self.desk.run([binary("tandrel")])
@@ -360,10 +367,10 @@ class InvokeToolTest(unittest.TestCase):
     """build/tandrel-invoke over the application's own table."""
 
     def invoke(self, *args):
-        home = tempfile.mkdtemp(prefix="tandrel-e2e-home-")
-        env = dict(os.environ, HOME=home)
-        return subprocess.run([binary("tandrel-invoke"), *args], env=env, capture_output=True,
-                              text=True, timeout=30)
+        with tempfile.TemporaryDirectory(prefix="tandrel-e2e-home-") as home:
+            env = dict(os.environ, HOME=home)
+            return subprocess.run([binary("tandrel-invoke"), *args], env=env,
+                                  capture_output=True, text=True, timeout=30)
 
     def test_answers_outside_the_table_and_unreadable_arguments(self):
         r = self.invoke("no_such_command", '{"x":1}')
