@@ -1,7 +1,9 @@
 #include "app.hpp"
 
 #include "commands.hpp"
+#include "profiles/guarded_files.hpp"
 #include "profiles/installs.hpp"
+#include "profiles/profile_stats.hpp"
 
 namespace tandrel {
 
@@ -19,6 +21,13 @@ const CommandTable& command_table() {
         command("list_desktop_installs", &profiles::list_desktop_installs),
         command("list_code_installs", &profiles::list_code_installs),
         command("list_codex_installs", &profiles::list_codex_installs),
+        command("get_profile_stats", {"installId"}, &profiles::get_profile_stats),
+        command("read_text_file", {"path"}, &profiles::read_text_file),
+        command("write_text_file", {"path", "content"}, &profiles::write_text_file),
+        command("delete_content_path", {"path"},
+                [](AppHandle&, const std::string& path) {
+                    return profiles::delete_content_path(path);
+                }),
 
         // Shell services.
         command("open_url", {"url"}, &commands::open_url),

@@ -72,7 +72,7 @@ Result<Path> guarded_file_path(std::string_view input) {
     return resolved;
 }
 
-Result<std::string> read_text_file(std::string_view path) {
+Result<std::string> read_text_file(const std::string& path) {
     auto resolved = guarded_file_path(path);
     if (!resolved) return fail(std::move(resolved).error());
     auto bytes = read_file_if_exists(*resolved);
@@ -83,7 +83,7 @@ Result<std::string> read_text_file(std::string_view path) {
     return std::move(**bytes);
 }
 
-Status write_text_file(std::string_view path, std::string_view content) {
+Status write_text_file(const std::string& path, const std::string& content) {
     auto resolved = guarded_file_path(path);
     if (!resolved) return fail(std::move(resolved).error());
     if (is_link(*resolved))
@@ -101,7 +101,7 @@ Status write_text_file(std::string_view path, std::string_view content) {
     return {};
 }
 
-Status delete_content_path(std::string_view path) {
+Status delete_content_path(const std::string& path) {
     auto resolved = guarded_file_path(path);
     if (!resolved) return fail(std::move(resolved).error());
     return remove_path(*resolved);

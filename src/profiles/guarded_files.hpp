@@ -22,15 +22,15 @@ namespace tandrel::profiles {
 Result<paths::Path> guarded_file_path(std::string_view input);
 
 // The file's text; a file that does not exist reads as "".
-Result<std::string> read_text_file(std::string_view path);
+Result<std::string> read_text_file(const std::string& path);
 
 // Replaces the file's whole content through a temporary sibling and a rename,
 // so a failed write leaves the old text. A link at the path is refused (the
 // file is shared); a path through a linked folder writes the one real file.
-Status write_text_file(std::string_view path, std::string_view content);
+Status write_text_file(const std::string& path, const std::string& content);
 
 // Removes the file, folder or link at the path without following it; nothing
 // there is success.
-Status delete_content_path(std::string_view path);
+Status delete_content_path(const std::string& path);
 
 }  // namespace tandrel::profiles

@@ -366,7 +366,7 @@ ProfileStats collect_profile_stats(const DesktopInstall& install,
     return out;
 }
 
-Result<ProfileStats> get_profile_stats(std::string_view install_id) {
+Result<ProfileStats> get_profile_stats(const std::string& install_id) {
     auto installs = list_desktop_installs();
     if (!installs) return fail(std::move(installs).error());
     const auto it = std::ranges::find(*installs, install_id, &DesktopInstall::id);

@@ -77,7 +77,7 @@ ProfileStats collect_profile_stats(const DesktopInstall& install,
 
 // The command: the statistics of the Claude Desktop install `install_id`, now.
 // Fails with the install list's error or "Profile {} not found".
-Result<ProfileStats> get_profile_stats(std::string_view install_id);
+Result<ProfileStats> get_profile_stats(const std::string& install_id);
 
 // The disk usage of a folder as `du -sk -x` reports it, in bytes; none when
 // du fails or prints no number.
