@@ -1,6 +1,6 @@
 #pragma once
-// What the command bodies need of the running application: a way to tell the
-// page that something happened. The shell implements it; tests record.
+// The application as the command bodies see it: the one way they reach the
+// page. The shell implements it over the window; tests use a recorder.
 
 #include <string_view>
 
@@ -9,10 +9,12 @@
 #include "profiles/result.hpp"
 
 namespace tandrel {
+
 class AppHandle {
 public:
     virtual ~AppHandle() = default;
     // Delivers `payload` to every listener of `event` in the page; callable from any thread.
     virtual Status emit(std::string_view event, const nlohmann::json& payload) = 0;
 };
-}
+
+}  // namespace tandrel
