@@ -22,9 +22,16 @@ void snapshot_before_mutation(AppHandle& app, std::string_view reason, std::stri
         (void)app.emit(backup_failed_event, nlohmann::json(snapshot.error()));
 }
 
-void take_startup_snapshot(std::shared_ptr<AppHandle> app, const SourceLister& sources) {
-    if (!app) return;
-    snapshot_before_mutation(*app, "startup", "Startup safety backup", sources);
+void snapshot_before_mutation(AppHandle& app, std::string_view reason, std::string_view label) {
+    snapshot_before_mutation(app, reason, label, installed_backup_sources);
+}
+
+void run_startup_snapshot(AppHandle& app, const SourceLister& sources) {
+    snapshot_before_mutation(app, "startup", "Startup safety backup", sources);
+}
+
+void take_startup_snapshot(std::shared_ptr<AppHandle> app) {
+    if (app) run_startup_snapshot(*app, installed_backup_sources);
 }
 
 Result<BackupManifest> create_backup(AppHandle& app, std::string_view reason,
@@ -42,3 +49,18 @@ Result<RestoreSummary> restore_backup(AppHandle& app, std::string_view id,
 }
 
 }  // namespace tandrel::snapshots
+
+namespace tandrel::commands {
+
+Result<std::vector<snapshots::BackupManifest>> list_backups() { return snapshots::list_snapshots(); }
+
+Result<snapshots::BackupManifest> create_backup(AppHandle& app, std::string reason,
+                                                std::string label) {
+    return snapshots::create_backup(app, reason, label, snapshots::installed_backup_sources);
+}
+
+Result<snapshots::RestoreSummary> restore_backup(AppHandle& app, std::string id) {
+    return snapshots::restore_backup(app, id, snapshots::installed_backup_sources);
+}
+
+}  // namespace tandrel::commands

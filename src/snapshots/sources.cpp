@@ -43,4 +43,30 @@ Status append_global_sources(std::vector<BackupSource>& sources) {
     return {};
 }
 
+Result<std::vector<BackupSource>> backup_sources(
+    const Result<std::vector<profiles::CodeInstall>>& code,
+    const Result<std::vector<profiles::CodexCol>>& codex,
+    const Result<std::vector<profiles::DesktopInstall>>& desktop) {
+    std::vector<BackupSource> sources;
+    if (code)
+        for (const auto& i : *code)
+            sources.push_back({"code", i.id, i.name, Path(i.config_dir), code_items()});
+    if (codex)
+        for (const auto& c : *codex)
+            sources.push_back({"codex", c.id, c.label, c.home, codex_items()});
+    if (desktop)
+        for (const auto& i : *desktop)
+            sources.push_back({"desktop", i.id, i.name, Path(i.data_dir), desktop_items()});
+    TANDREL_TRY(append_global_sources(sources));
+    return sources;
+}
+
+Result<std::vector<BackupSource>> installed_backup_sources() {
+    // In capture order; each listing is asked once.
+    const auto code = profiles::list_code_installs();
+    const auto codex = profiles::codex_profile_columns();
+    const auto desktop = profiles::list_desktop_installs();
+    return backup_sources(code, codex, desktop);
+}
+
 }  // namespace tandrel::snapshots

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "profiles/file_helpers.hpp"
+#include "profiles/installs.hpp"
 
 namespace tandrel::snapshots {
 
@@ -29,6 +30,18 @@ const std::vector<std::string>& desktop_items();
 
 // Every item name any source captures; a restore refuses other names.
 bool is_captured_item(std::string_view name);
+
+// The sources of one snapshot from the results of the three install listings,
+// in capture order: every Claude Code install, every Codex home, every Claude
+// Desktop install, then the global sources. A listing that failed leaves its
+// group out without an error; only the global sources can fail the call.
+Result<std::vector<BackupSource>> backup_sources(
+    const Result<std::vector<profiles::CodeInstall>>& code,
+    const Result<std::vector<profiles::CodexCol>>& codex,
+    const Result<std::vector<profiles::DesktopInstall>>& desktop);
+
+// `backup_sources` over the application's own listings, each called once.
+Result<std::vector<BackupSource>> installed_backup_sources();
 
 // The two global sources, appended after the installs: the registry folder
 // (its error, such as "HOME is not set", fails the snapshot) and, only while

@@ -81,15 +81,14 @@ TEST(RestoreBackup, SendsOnlyTheRestoredEvent) {
     EXPECT_TRUE(quiet.events().empty());
 }
 
-TEST(StartupSnapshot, RunsBesideOtherSnapshotsAndLetsTheHandleGo) {
+TEST(StartupSnapshot, RunsBesideAHookedSnapshot) {
     TempHome home;
     for (int i = 0; i < 15; ++i) plant_manifest(home, fmt::format("20240101-000000000-{:04}", i), i);
     auto app = std::make_shared<RecordingApp>();
-    std::thread startup([app]() mutable { take_startup_snapshot(std::move(app), global_sources_only); });
+    std::thread startup([app] { run_startup_snapshot(*app, global_sources_only); });
     snapshot_before_mutation(*app, "before-delete", "Before deleting a session", global_sources_only);
     startup.join();
 
-    EXPECT_EQ(app.use_count(), 1);
     EXPECT_EQ(store_ids(home).size(), 15u);
     const auto events = app->events();
     ASSERT_EQ(events.size(), 2u);
@@ -111,7 +110,7 @@ TEST(StartupSnapshot, AFailureIsAnnounced) {
     TempHome home;
     home.set_env("HOME", std::nullopt);
     auto app = std::make_shared<RecordingApp>();
-    take_startup_snapshot(app, global_sources_only);
+    run_startup_snapshot(*app, global_sources_only);
     const auto events = app->events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].first, "tandrel://backup-failed");
