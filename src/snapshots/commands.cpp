@@ -52,7 +52,9 @@ Result<RestoreSummary> restore_backup(AppHandle& app, std::string_view id,
 
 namespace tandrel::commands {
 
-Result<std::vector<snapshots::BackupManifest>> list_backups() { return snapshots::list_snapshots(); }
+Result<std::vector<snapshots::BackupManifest>> list_backups() {
+    return snapshots::list_snapshots();
+}
 
 Result<snapshots::BackupManifest> create_backup(AppHandle& app, std::string reason,
                                                 std::string label) {

@@ -57,13 +57,15 @@ BackupSummary BackupSummary::from(const BackupManifest& m) {
     return {m.id, m.created_at_ms, m.reason, m.label, m.total_files, m.total_bytes};
 }
 
-std::string manifest_text(const BackupManifest& m) { return pretty_json(ordered_json(m)); }
+std::string manifest_text(const BackupManifest& m) {
+    return pretty_json(ordered_json(m));
+}
 
 namespace {
 
 // Field readers over a parsed object; each names the key it could not use.
 class Fields {
-public:
+  public:
     explicit Fields(const nlohmann::json& object) : object_(object) {}
 
     Result<const nlohmann::json*> required(std::string_view key) const {
@@ -111,7 +113,7 @@ public:
         return std::optional<std::string>(it->get<std::string>());
     }
 
-private:
+  private:
     static std::unexpected<std::string> wrong_type(std::string_view key, std::string_view want) {
         return fail(fmt::format("invalid type for `{}`: expected {}", key, want));
     }
@@ -140,8 +142,9 @@ Result<BackupEntry> parse_entry(const nlohmann::json& j) {
     if (!was) return fail(was.error());
     auto target = f.optional_text("linkTarget");
     if (!target) return fail(target.error());
-    return BackupEntry{std::move(*kind), std::move(*id),   std::move(*name), std::move(*rel),
-                       std::move(*live), std::move(*snap), *was,             std::move(*target)};
+    return BackupEntry{
+        std::move(*kind), std::move(*id), std::move(*name),  std::move(*rel), std::move(*live),
+        std::move(*snap), *was,           std::move(*target)};
 }
 
 }  // namespace

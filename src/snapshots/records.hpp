@@ -19,8 +19,8 @@ struct BackupEntry {
     std::string install_kind;  // "code", "codex", "desktop" or "global"
     std::string install_id;    // as listed, not sanitized
     std::string install_name;
-    std::string rel;        // the item's name under the source's root folder
-    std::string live_path;  // root joined with rel, invalid UTF-8 replaced
+    std::string rel;           // the item's name under the source's root folder
+    std::string live_path;     // root joined with rel, invalid UTF-8 replaced
     std::string snapshot_rel;  // kind/sanitized id/rel, under the snapshot's data folder
     bool was_symlink = false;
     std::optional<std::string> link_target;  // the link's text as stored

@@ -32,7 +32,8 @@ Status check_entry(const BackupEntry& e, std::size_t index) {
     };
     if (paths::is_absolute(Path(e.snapshot_rel)) || has_parent_component(e.snapshot_rel))
         return refuse(fmt::format("has an unsafe snapshotRel \"{}\"", e.snapshot_rel));
-    if (!paths::is_absolute(Path(e.live_path))) return refuse("has a livePath that is not absolute");
+    if (!paths::is_absolute(Path(e.live_path)))
+        return refuse("has a livePath that is not absolute");
     if (!is_captured_item(e.rel))
         return refuse(fmt::format("names an item that is never captured: \"{}\"", e.rel));
     if (paths::name(Path(e.live_path)) != e.rel)
@@ -79,8 +80,8 @@ bool relink(const Path& live, const std::string& target_text) {
     if (::lstat(check.c_str(), &st) != 0) return false;
     const Path staging = sibling_temp(live, "link");
     (void)remove_path(staging);
-    const bool done = symlink_path(target, staging) && remove_path(live) &&
-                      rename_path(staging, live);
+    const bool done =
+        symlink_path(target, staging) && remove_path(live) && rename_path(staging, live);
     if (!done) (void)remove_path(staging);
     return done;
 }
@@ -104,8 +105,8 @@ Result<RestoreSummary> restore_snapshot(std::string_view id, const SourceLister&
             "before-restore", fmt::format("Auto-backup before restoring: {}", manifest->label),
             safe_id, sources);
         !safety)
-        return fail(fmt::format("Aborting restore — pre-restore safety backup failed: {}",
-                                safety.error()));
+        return fail(
+            fmt::format("Aborting restore — pre-restore safety backup failed: {}", safety.error()));
 
     RestoreSummary summary{safe_id, manifest->created_at_ms, 0, 0, 0};
     const Path data = paths::join(folder, "data");

@@ -35,7 +35,10 @@ bool is_captured_item(std::string_view name) {
 Status append_global_sources(std::vector<BackupSource>& sources) {
     auto config = config_home();
     if (!config) return fail(std::move(config).error());
-    sources.push_back({"global", "registry", "Profiles registry", paths::join(*config, "orvane"),
+    sources.push_back({"global",
+                       "registry",
+                       "Profiles registry",
+                       paths::join(*config, "orvane"),
                        {registry_item}});
     if (const char* home = std::getenv("HOME"))
         sources.push_back(

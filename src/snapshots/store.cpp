@@ -31,8 +31,8 @@ Result<Path> snapshots_root() {
 namespace {
 
 bool is_kept_ascii(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '-' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.';
 }
 
 // The names in a folder, in listing order; empty when it cannot be listed.
@@ -50,7 +50,9 @@ std::vector<std::string> folder_names(const Path& folder) {
 // The store root and then the snapshot's own folder: the root may exist, the
 // snapshot's folder must not, so two snapshots are never merged into one.
 Status make_snapshot_folder(const Path& root, const Path& folder) {
-    const auto cause = [](int err) { return fail(fmt::format("Create snapshot dir: {}", os_cause(err))); };
+    const auto cause = [](int err) {
+        return fail(fmt::format("Create snapshot dir: {}", os_cause(err)));
+    };
     if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) {
         if (errno != ENOENT) return cause(errno);
         if (const auto parent = paths::parent(root); parent && !parent->empty()) {
@@ -92,7 +94,8 @@ std::optional<BackupEntry> inspect_item(const BackupSource& source, const std::s
     e.install_name = source.install_name;
     e.rel = item;
     e.live_path = paths::display(live);
-    e.snapshot_rel = fmt::format("{}/{}/{}", source.kind, sanitize_snapshot_id(source.install_id), item);
+    e.snapshot_rel =
+        fmt::format("{}/{}/{}", source.kind, sanitize_snapshot_id(source.install_id), item);
     if (S_ISLNK(st.st_mode)) {
         e.was_symlink = true;
         std::error_code ec;

@@ -83,10 +83,12 @@ TEST(RestoreBackup, SendsOnlyTheRestoredEvent) {
 
 TEST(StartupSnapshot, RunsBesideAHookedSnapshot) {
     TempHome home;
-    for (int i = 0; i < 15; ++i) plant_manifest(home, fmt::format("20240101-000000000-{:04}", i), i);
+    for (int i = 0; i < 15; ++i)
+        plant_manifest(home, fmt::format("20240101-000000000-{:04}", i), i);
     auto app = std::make_shared<RecordingApp>();
     std::thread startup([app] { run_startup_snapshot(*app, global_sources_only); });
-    snapshot_before_mutation(*app, "before-delete", "Before deleting a session", global_sources_only);
+    snapshot_before_mutation(*app, "before-delete", "Before deleting a session",
+                             global_sources_only);
     startup.join();
 
     EXPECT_EQ(store_ids(home).size(), 15u);

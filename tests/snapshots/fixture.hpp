@@ -103,7 +103,9 @@ inline std::map<std::string, std::string> describe_tree(const fs::path& root) {
     return out;
 }
 
-inline fs::path store_root(const TempHome& home) { return home / ".config/orvane/snapshots"; }
+inline fs::path store_root(const TempHome& home) {
+    return home / ".config/orvane/snapshots";
+}
 
 inline std::vector<std::string> store_ids(const TempHome& home) {
     std::vector<std::string> ids;
@@ -126,7 +128,7 @@ inline void plant_manifest(const TempHome& home, const std::string& id, std::int
 }
 
 class RecordingApp : public AppHandle {
-public:
+  public:
     Status emit(std::string_view event, const nlohmann::json& payload) override {
         std::lock_guard lock(mutex_);
         events_.emplace_back(std::string(event), payload);
@@ -139,7 +141,7 @@ public:
     }
     bool refuse = false;  // answers every emit with an error
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::pair<std::string, nlohmann::json>> events_;
 };

@@ -103,12 +103,14 @@ TEST(ParseManifest, NamesTheFaultyField) {
          "invalid type for `totalFiles`: expected an unsigned 64-bit integer"},
         {R"({"id":"a","createdAtMs":"1","reason":"r","label":"l","entries":[],"totalFiles":0,"totalBytes":0})",
          "invalid type for `createdAtMs`: expected a signed 64-bit integer"},
-        {with(R"(,"totalFiles":0,"totalBytes":0)", "[" + entry.substr(0, entry.find(",\"wasSymlink")) + "}]"),
+        {with(R"(,"totalFiles":0,"totalBytes":0)",
+              "[" + entry.substr(0, entry.find(",\"wasSymlink")) + "}]"),
          "missing field `wasSymlink`"},
         {with(R"(,"totalFiles":0,"totalBytes":0)",
               "[" + entry.substr(0, entry.size() - 1) + R"(,"linkTarget":7}])"),
          "invalid type for `linkTarget`: expected a string or null"},
-        {with(R"(,"totalFiles":0,"totalBytes":0)", "{}"), "invalid type for `entries`: expected a list"},
+        {with(R"(,"totalFiles":0,"totalBytes":0)", "{}"),
+         "invalid type for `entries`: expected a list"},
         {"[1]", "invalid type: expected a manifest object"},
     };
     for (const auto& c : cases) {

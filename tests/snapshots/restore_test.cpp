@@ -13,7 +13,8 @@ using namespace testing;
 // The home's tree without the snapshot store, which every restore adds to.
 std::map<std::string, std::string> home_tree(const TempHome& home) {
     auto tree = describe_tree(home.path());
-    std::erase_if(tree, [](const auto& kv) { return kv.first.starts_with(".config/orvane/snapshots"); });
+    std::erase_if(tree,
+                  [](const auto& kv) { return kv.first.starts_with(".config/orvane/snapshots"); });
     return tree;
 }
 
@@ -132,7 +133,8 @@ TEST(RestoreSnapshot, SanitizesTheIdAndRestoresAnEmptySnapshot) {
 
 TEST(RestoreSnapshot, TheSnapshotBeingRestoredIsNotPruned) {
     TempHome home;
-    for (int i = 0; i < 15; ++i) plant_manifest(home, fmt::format("20240101-000000000-{:04}", i), i);
+    for (int i = 0; i < 15; ++i)
+        plant_manifest(home, fmt::format("20240101-000000000-{:04}", i), i);
     ASSERT_TRUE(restore_snapshot("20240101-000000000-0000", global_sources_only));
     const auto ids = store_ids(home);
     EXPECT_EQ(ids.size(), 16u);
@@ -155,8 +157,9 @@ TEST(RestoreSnapshot, FailsBeforeChangingAnything) {
     TempHome home;
     EXPECT_EQ(restore_snapshot("nope", global_sources_only).error(),
               "Read manifest: No such file or directory (os error 2)");
-    write_file(store_root(home) / "short/manifest.json",
-               R"({"id":"short","createdAtMs":1,"reason":"r","label":"l","entries":[],"totalFiles":0})");
+    write_file(
+        store_root(home) / "short/manifest.json",
+        R"({"id":"short","createdAtMs":1,"reason":"r","label":"l","entries":[],"totalFiles":0})");
     EXPECT_EQ(restore_snapshot("short", global_sources_only).error(),
               "Parse manifest: missing field `totalBytes`");
 
@@ -208,10 +211,11 @@ TEST(RestoreSnapshot, RefusesEntriesItWouldNeverHaveWritten) {
 
         const auto summary = restore_snapshot(m.id, lister);
         ASSERT_FALSE(summary) << c.value;
-        EXPECT_EQ(summary.error(), fmt::format("Refusing to restore — manifest entry 2 (\"{}\") {}.",
-                                               e.live_path, c.problem));
+        EXPECT_EQ(summary.error(),
+                  fmt::format("Refusing to restore — manifest entry 2 (\"{}\") {}.", e.live_path,
+                              c.problem));
         EXPECT_EQ(read_file(home / ".claude/CLAUDE.md"), "edited\n");  // entry 1 untouched
-        EXPECT_EQ(store_ids(home), before);                              // no safety snapshot
+        EXPECT_EQ(store_ids(home), before);                            // no safety snapshot
     }
 }
 
@@ -230,11 +234,11 @@ TEST(RestoreSnapshot, AFailedStagingLeavesTheLivePathAndStops) {
 
     const auto summary = restore_snapshot(m.id, lister);
     ASSERT_FALSE(summary);
-    EXPECT_EQ(summary.error(),
-              fmt::format("Restore aborted (no data lost) while staging {}: Copy {}: Input/output "
-                          "error (os error 5)",
-                          (home / ".claude/settings.json").string(),
-                          (data / "settings.json").string()));
+    EXPECT_EQ(
+        summary.error(),
+        fmt::format("Restore aborted (no data lost) while staging {}: Copy {}: Input/output "
+                    "error (os error 5)",
+                    (home / ".claude/settings.json").string(), (data / "settings.json").string()));
     EXPECT_EQ(read_file(home / ".claude/CLAUDE.md"), "memory\n");  // restored before the failure
     EXPECT_EQ(read_file(home / ".claude/settings.json"), "{\"now\":1}");
     EXPECT_FALSE(fs::exists(home / ".claude/.tandrel-restore-tmp-settings.json"));

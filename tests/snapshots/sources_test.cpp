@@ -73,16 +73,20 @@ struct InstalledHome {
         const std::string h = home.path().string();
         write_file(home / ".config/orvane/profiles.json",
                    R"({"version": 1, "profiles": [{"name": "work", "type": "both",
-          "desktop": {"dataDir": ")" + h + R"(/Library/Application Support/Claude-WORK",
+          "desktop": {"dataDir": ")" +
+                       h + R"(/Library/Application Support/Claude-WORK",
                       "appPath": "/l.app", "claudeAppPath": "/c.app"},
-          "code": {"configDir": ")" + h + R"(/.claude-work"},
+          "code": {"configDir": ")" +
+                       h + R"(/.claude-work"},
           "codex": {"dataDir": "/d"}, "createdAt": "t"}]})");
         write_file(home / ".claude/CLAUDE.md", "default memory\n");
         write_file(home / ".claude-work/CLAUDE.md", "work memory\n");
         write_file(home / ".codex/AGENTS.md", "agents\n");
         write_file(home / ".codex-work/config.toml", "x = 1\n");
         write_file(home / "Library/Application Support/Claude/Claude Extensions/e/m.json", "{}");
-        write_file(home / "Library/Application Support/Claude-WORK/Claude Extensions Settings/e.json", "{}");
+        write_file(
+            home / "Library/Application Support/Claude-WORK/Claude Extensions Settings/e.json",
+            "{}");
         write_file(home / ".claude.json", "{}");
     }
     TempHome home;
@@ -94,7 +98,8 @@ TEST(InstalledBackupSources, CaptureEveryInstallOfTheThreeLists) {
     const auto m = commands::create_backup(app, "manual", "Manual backup");
     ASSERT_TRUE(m) << m.error();
     std::vector<std::string> captured;
-    for (const auto& e : m->entries) captured.push_back(e.install_kind + " " + e.install_id + " " + e.rel);
+    for (const auto& e : m->entries)
+        captured.push_back(e.install_kind + " " + e.install_id + " " + e.rel);
     EXPECT_EQ(captured, (std::vector<std::string>{
                             "code default CLAUDE.md",
                             "code profile:work CLAUDE.md",

@@ -69,8 +69,8 @@ TEST(SanitizeSnapshotId, OneUnderscorePerCharacterOutsideTheSafeSet) {
 TEST(CreateSnapshot, CapturesEveryCaseIntoTheManifestAndDataTree) {
     TempHome home;
     build_capture_home(home);
-    const auto m = create_snapshot_protecting("manual", "Manual backup", std::nullopt,
-                                              capture_lister(home));
+    const auto m =
+        create_snapshot_protecting("manual", "Manual backup", std::nullopt, capture_lister(home));
     ASSERT_TRUE(m) << m.error();
     const std::string h = home.path().string();
 
@@ -163,7 +163,8 @@ TEST(CreateSnapshot, CapturesEveryCaseIntoTheManifestAndDataTree) {
         EXPECT_EQ(describe_tree(data / e.snapshot_rel), describe_tree(fs::canonical(e.live_path)))
             << e.live_path;
     }
-    EXPECT_EQ(describe_tree(data / "codex/default/config.toml").at("."), "file 600 model = \"o3\"\n");
+    EXPECT_EQ(describe_tree(data / "codex/default/config.toml").at("."),
+              "file 600 model = \"o3\"\n");
 }
 
 TEST(CreateSnapshot, WithoutHomeWritesNothing) {
@@ -192,15 +193,16 @@ TEST(CreateSnapshot, StoreAndRegistryFollowXdgWhileClaudeJsonStaysInHome) {
 TEST(CreateSnapshot, AFolderThatExistsIsNeverMergedInto) {
     TempHome home;
     write_file(home / ".claude.json", "first");
-    const auto first =
-        detail::create_snapshot_with_id("same-id", "manual", "a", std::nullopt, global_sources_only);
+    const auto first = detail::create_snapshot_with_id("same-id", "manual", "a", std::nullopt,
+                                                       global_sources_only);
     ASSERT_TRUE(first) << first.error();
     write_file(home / ".claude.json", "second");
-    const auto second =
-        detail::create_snapshot_with_id("same-id", "manual", "b", std::nullopt, global_sources_only);
+    const auto second = detail::create_snapshot_with_id("same-id", "manual", "b", std::nullopt,
+                                                        global_sources_only);
     ASSERT_FALSE(second);
     EXPECT_EQ(second.error(), "Create snapshot dir: File exists (os error 17)");
-    EXPECT_EQ(read_file(store_root(home) / "same-id/data/global/claude-json/.claude.json"), "first");
+    EXPECT_EQ(read_file(store_root(home) / "same-id/data/global/claude-json/.claude.json"),
+              "first");
     EXPECT_EQ(read_file(store_root(home) / "same-id/manifest.json"), manifest_text(*first));
 }
 
@@ -268,7 +270,8 @@ TEST(SnapshotCopy, EmptyFolderIsKeptAndOddFilesArePassedOver) {
 
 TEST(PruneSnapshots, KeepsTheFifteenNewest) {
     TempHome home;
-    for (int i = 0; i < 15; ++i) plant_manifest(home, fmt::format("20240101-000000000-{:04}", i), i);
+    for (int i = 0; i < 15; ++i)
+        plant_manifest(home, fmt::format("20240101-000000000-{:04}", i), i);
     const auto m = create_snapshot_protecting("manual", "l", std::nullopt, global_sources_only);
     ASSERT_TRUE(m) << m.error();
     const auto ids = store_ids(home);
@@ -279,24 +282,28 @@ TEST(PruneSnapshots, KeepsTheFifteenNewest) {
 
 TEST(PruneSnapshots, SparesTheProtectedId) {
     TempHome home;
-    for (int i = 0; i < 15; ++i) plant_manifest(home, fmt::format("20240101-000000000-{:04}", i), i);
-    const auto m = create_snapshot_protecting("manual", "l", "20240101-000000000-0000",
-                                              global_sources_only);
+    for (int i = 0; i < 15; ++i)
+        plant_manifest(home, fmt::format("20240101-000000000-{:04}", i), i);
+    const auto m =
+        create_snapshot_protecting("manual", "l", "20240101-000000000-0000", global_sources_only);
     ASSERT_TRUE(m) << m.error();
     EXPECT_EQ(store_ids(home).size(), 16u);
 }
 
 TEST(PruneSnapshots, CountsOnlyFoldersWithAManifest) {
     TempHome home;
-    for (int i = 0; i < 13; ++i) plant_manifest(home, fmt::format("20240101-000000000-{:04}", i), i);
-    for (int i = 0; i < 6; ++i) fs::create_directories(store_root(home) / fmt::format("0000-{}", i));
+    for (int i = 0; i < 13; ++i)
+        plant_manifest(home, fmt::format("20240101-000000000-{:04}", i), i);
+    for (int i = 0; i < 6; ++i)
+        fs::create_directories(store_root(home) / fmt::format("0000-{}", i));
     ASSERT_TRUE(create_snapshot_protecting("manual", "l", std::nullopt, global_sources_only));
     EXPECT_EQ(store_ids(home).size(), 20u);
 }
 
 TEST(PruneSnapshots, RemovesALinkedSnapshotAsALink) {
     TempHome home;
-    for (int i = 1; i < 15; ++i) plant_manifest(home, fmt::format("20240101-000000000-{:04}", i), i);
+    for (int i = 1; i < 15; ++i)
+        plant_manifest(home, fmt::format("20240101-000000000-{:04}", i), i);
     write_file(home / "elsewhere/manifest.json", "{}");
     write_file(home / "elsewhere/keep.txt", "keep");
     make_link((home / "elsewhere").string(), store_root(home) / "0000-linked");
@@ -316,8 +323,9 @@ TEST(ListSnapshots, NewestFirstSkippingWhatDoesNotRead) {
     fs::rename(store_root(home) / "renamed-by-hand", store_root(home) / "other-name");
     fs::create_directories(store_root(home) / "no-manifest");
     write_file(store_root(home) / "torn/manifest.json", "{\"id\":\"torn\",");
-    write_file(store_root(home) / "short/manifest.json",
-               R"({"id":"short","createdAtMs":1,"reason":"r","label":"l","entries":[],"totalFiles":0})");
+    write_file(
+        store_root(home) / "short/manifest.json",
+        R"({"id":"short","createdAtMs":1,"reason":"r","label":"l","entries":[],"totalFiles":0})");
     const auto listed = list_snapshots();
     ASSERT_TRUE(listed) << listed.error();
     std::vector<std::string> ids;
