@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "profiles/dir_handle.hpp"
 #include "profiles/file_helpers.hpp"
@@ -123,10 +122,8 @@ std::vector<CodeInstall> unmanaged_code_installs(const Path& home,
     std::vector<CodeInstall> found;
     DirHandle dir = open_dir(home.c_str());
     if (!dir) return found;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (!entry) break;  // the end, or a listing that cannot go on
+    // The loop ends at the end of the listing, or where it cannot go on.
+    while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (!name.starts_with(kUnmanagedPrefix) || name.size() == kUnmanagedPrefix.size() ||
             !utf8::is_valid(name))
