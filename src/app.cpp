@@ -2,6 +2,7 @@
 
 #include "commands.hpp"
 #include "profiles/installs.hpp"
+#include "snapshots/commands.hpp"
 
 namespace tandrel {
 
@@ -26,6 +27,9 @@ const CommandTable& command_table() {
         command("send_feedback", {"message", "email"}, &commands::send_feedback),
 
         // Snapshots.
+        command("list_backups", &commands::list_backups),
+        command("create_backup", {"reason", "label"}, &commands::create_backup),
+        command("restore_backup", {"id"}, &commands::restore_backup),
 
         // Content library.
 
