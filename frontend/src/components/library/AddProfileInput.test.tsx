@@ -4,7 +4,9 @@ import { AddProfileInput } from "./AddProfileInput";
 
 function renderInput(value: string, busy = false) {
   const handlers = { onChange: vi.fn(), onConfirm: vi.fn(), onCancel: vi.fn() };
-  render(<AddProfileInput value={value} busy={busy} hint="New Claude profile — sign in after first launch." {...handlers} />);
+  render(
+    <AddProfileInput value={value} busy={busy} hint="New Claude profile — sign in after first launch." {...handlers} />,
+  );
   return handlers;
 }
 

@@ -61,7 +61,8 @@ async function renderPage() {
 const calls = (name: string) => invokeMock.mock.calls.filter(([n]) => n === name).map(([, args]) => args);
 const claudeList = () => screen.getByRole("list", { name: "Claude Desktop profiles" });
 const codexList = () => screen.getByRole("list", { name: "Codex profiles" });
-const rowIds = (list: HTMLElement) => [...list.querySelectorAll("li[data-install-id]")].map((li) => li.getAttribute("data-install-id"));
+const rowIds = (list: HTMLElement) =>
+  [...list.querySelectorAll("li[data-install-id]")].map((li) => li.getAttribute("data-install-id"));
 const count = () => screen.getByText(/^\d+\/\d+$/);
 const toast = (text: string) => screen.getByRole("button", { name: text });
 const addToggle = () => screen.getByRole("button", { name: "Add Profiles profile" });
@@ -276,7 +277,9 @@ describe("ContentLibraryPage side bars: creating", () => {
     await renderPage();
     fireEvent.click(tab("Codex"));
     await openAndType("lab");
-    expect(screen.getByText("New Codex profile — sign in after first launch (quit other Codex windows first).")).toBeInTheDocument();
+    expect(
+      screen.getByText("New Codex profile — sign in after first launch (quit other Codex windows first)."),
+    ).toBeInTheDocument();
     fireEvent.keyDown(nameField()!, { key: "Enter" });
     await settle();
     expect(calls("create_codex_profile")).toEqual([{ name: "lab" }]);

@@ -2,6 +2,7 @@ import { Inbox } from "lucide-react";
 import { useCallback, useMemo, useState } from "react";
 import { useInstalls } from "../../hooks/useInstalls";
 import type { DesktopInstall, LibraryKind, World } from "../../lib/types";
+import { cn } from "../../lib/utils";
 import { ToastList } from "../ToastList";
 import { CodexMark } from "../ui/marks";
 import { Separator } from "../ui/separator";
@@ -104,7 +105,10 @@ export function ContentLibraryPage() {
     <main data-theme={TAB_THEME[activeTab]} className="flex min-h-0 flex-1">
       <aside
         aria-label="Library navigation"
-        className="scrollbar-thin flex w-60 shrink-0 flex-col gap-4 overflow-y-auto border-r border-border/60 bg-background/50 p-3"
+        className={cn(
+          "scrollbar-thin flex w-60 shrink-0 flex-col gap-4 overflow-y-auto border-r border-border/60 p-3",
+          "bg-background/50",
+        )}
       >
         {tabs}
         {activeTab === "claude" && (
@@ -167,7 +171,9 @@ export function ContentLibraryPage() {
               }
             >
               {side.codexInstalls.length === 0 && !codexField.open && (
-                <li className="px-1.5 py-1 text-[11px] text-muted-foreground">No Codex profiles yet — + to add one.</li>
+                <li className="px-1.5 py-1 text-[11px] text-muted-foreground">
+                  No Codex profiles yet — + to add one.
+                </li>
               )}
               {side.codexInstalls.map((install) => (
                 <CodexProfileRow
@@ -202,11 +208,18 @@ export function ContentLibraryPage() {
         <ToastList className="shrink-0 p-3 pb-0" />
         {caption && (
           <p className="flex shrink-0 items-start gap-1.5 px-4 pt-3 text-[11px] leading-snug text-muted-foreground">
-            {activeTab === "codex" && !kindDef(activeKind).crossTool && <CodexMark className="mt-px h-3 w-3 text-primary" />}
+            {activeTab === "codex" && !kindDef(activeKind).crossTool && (
+              <CodexMark className="mt-px h-3 w-3 text-primary" />
+            )}
             <span>{caption}</span>
           </p>
         )}
-        <div className="flex min-h-0 flex-1 flex-col items-center justify-center gap-2 p-6 text-center text-[13px] text-muted-foreground">
+        <div
+          className={cn(
+            "flex min-h-0 flex-1 flex-col items-center justify-center gap-2 p-6 text-center text-[13px]",
+            "text-muted-foreground",
+          )}
+        >
           {columns.length === 0 ? (
             <p>{noColumnsText(activeKind)}</p>
           ) : (

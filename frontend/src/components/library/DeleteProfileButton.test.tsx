@@ -8,7 +8,15 @@ function renderButton(props: Partial<DeleteProfileButtonProps> = {}) {
   render(
     <div>
       <p>outside</p>
-      <DeleteProfileButton name="work" kind="profile" isRunning={false} world="claude" busy={false} onDelete={onDelete} {...props} />
+      <DeleteProfileButton
+        name="work"
+        kind="profile"
+        isRunning={false}
+        world="claude"
+        busy={false}
+        onDelete={onDelete}
+        {...props}
+      />
     </div>,
   );
   return onDelete;
@@ -56,10 +64,19 @@ describe("DeleteProfileButton", () => {
   });
 
   it.each([
-    ["claude", "I understand this erases the real Claude install — its login and all data.", "The real ~/Library Claude data dir — your primary login + all chats"],
-    ["codex", "I understand this erases the real Codex install — its login and all data.", "The real Codex data dir + ~/.codex agent home (login, sessions)"],
+    [
+      "claude",
+      "I understand this erases the real Claude install — its login and all data.",
+      "The real ~/Library Claude data dir — your primary login + all chats",
+    ],
+    [
+      "codex",
+      "I understand this erases the real Codex install — its login and all data.",
+      "The real Codex data dir + ~/.codex agent home (login, sessions)",
+    ],
   ] as const)("deletes the default %s install only with the opt-in", async (world, label, item) => {
-    const onDelete = renderButton({ kind: "default", world, name: world === "codex" ? "Default Codex" : "Default ~/.claude" });
+    const name = world === "codex" ? "Default Codex" : "Default ~/.claude";
+    const onDelete = renderButton({ kind: "default", world, name });
     fireEvent.click(trigger());
     expect(dialog()).toHaveTextContent(item);
     expect(confirmButton()).toBeDisabled();
@@ -91,7 +108,7 @@ describe("DeleteProfileButton", () => {
     expect(screen.queryByRole("alert")).toBeNull();
   });
 
-  it("keeps the opt-in and the failure across a second click on the trigger, and drops both on Cancel or a press outside", async () => {
+  it("keeps the opt-in and the failure across a second click on the trigger, drops both on Cancel or outside", async () => {
     renderButton({ onDelete: vi.fn(() => Promise.reject("Remove /x: Permission denied (os error 13)")) });
     fireEvent.click(trigger());
     fireEvent.click(optIn());

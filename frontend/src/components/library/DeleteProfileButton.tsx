@@ -78,7 +78,10 @@ export function DeleteProfileButton({ name, kind, isRunning, world, busy, onDele
           id={dialogId}
           role="dialog"
           aria-label={`Delete ${name}`}
-          className="absolute bottom-full right-0 z-30 mb-2 flex w-64 flex-col gap-2.5 rounded-lg border bg-background p-3 text-xs shadow-lg"
+          className={cn(
+            "absolute bottom-full right-0 z-30 mb-2 flex w-64 flex-col gap-2.5 rounded-lg border bg-background p-3",
+            "text-xs shadow-lg",
+          )}
         >
           <p className="leading-snug">
             Delete “<span className="font-medium">{name}</span>”? This can’t be undone.

@@ -39,7 +39,10 @@ export function KindNav({ value, onChange, counts, only, heading = "Content" }: 
                   active ? "bg-primary/10" : "hover:bg-muted",
                 )}
               >
-                <Icon className={cn("h-3.5 w-3.5 shrink-0", active ? "text-primary" : "text-muted-foreground")} aria-hidden="true" />
+                <Icon
+                  className={cn("h-3.5 w-3.5 shrink-0", active ? "text-primary" : "text-muted-foreground")}
+                  aria-hidden="true"
+                />
                 <span className="flex min-w-0 flex-1 flex-col">
                   <span className={cn("truncate text-[13px] leading-tight", active && "font-medium")}>{def.label}</span>
                   <span className="truncate text-[10px] leading-tight text-muted-foreground">{def.blurb}</span>

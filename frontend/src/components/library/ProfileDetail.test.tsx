@@ -174,8 +174,22 @@ describe("ProfileDetail sections", () => {
     const now = Date.now();
     await renderWith({
       identities: [
-        { account_id: "77aa0b1e-5c2d", is_owner: true, account_name: "Sam", email_address: "sam@x.example", agent_session_count: 1, last_activity_ms: now - 120_000 },
-        { account_id: "c0ffee00-0000-4000", is_owner: false, account_name: null, email_address: null, agent_session_count: 0, last_activity_ms: null },
+        {
+          account_id: "77aa0b1e-5c2d",
+          is_owner: true,
+          account_name: "Sam",
+          email_address: "sam@x.example",
+          agent_session_count: 1,
+          last_activity_ms: now - 120_000,
+        },
+        {
+          account_id: "c0ffee00-0000-4000",
+          is_owner: false,
+          account_name: null,
+          email_address: null,
+          agent_session_count: 0,
+          last_activity_ms: null,
+        },
       ],
     });
     const accounts = section("Accounts in this profile");
@@ -194,7 +208,8 @@ describe("ProfileDetail sections", () => {
 
   it("says so when no account used the profile", async () => {
     await renderWith({});
-    expect(section("Accounts in this profile").getByText("No Anthropic identity has used this profile yet.")).toBeInTheDocument();
+    const accounts = section("Accounts in this profile");
+    expect(accounts.getByText("No Anthropic identity has used this profile yet.")).toBeInTheDocument();
   });
 
   it.each([

@@ -129,7 +129,13 @@ function StatRow({
         <Icon className="h-3 w-3 shrink-0" aria-hidden="true" />
         {label}
       </dt>
-      <dd className={cn("ml-auto min-w-0 truncate text-right", figure && "font-mono tabular-nums", muted && "text-muted-foreground/70")}>
+      <dd
+        className={cn(
+          "ml-auto min-w-0 truncate text-right",
+          figure && "font-mono tabular-nums",
+          muted && "text-muted-foreground/70",
+        )}
+      >
         {value}
       </dd>
     </div>
@@ -229,7 +235,10 @@ function StatsBody({ stats, resolveName }: { stats: ProfileStats; resolveName: P
       <UsageBars stats={stats} />
       <div className="h-px bg-border/70" />
 
-      <Section title="Accounts in this profile" note={ids.length > 0 ? `${ids.length} account${ids.length === 1 ? "" : "s"}` : undefined}>
+      <Section
+        title="Accounts in this profile"
+        note={ids.length > 0 ? `${ids.length} account${ids.length === 1 ? "" : "s"}` : undefined}
+      >
         {ids.length === 0 ? (
           <p className="text-[12px] text-muted-foreground">No Anthropic identity has used this profile yet.</p>
         ) : (
@@ -243,8 +252,18 @@ function StatsBody({ stats, resolveName }: { stats: ProfileStats; resolveName: P
 
       <Section title="Storage" note={formatBytes(stats.disk_bytes)}>
         <StatRows>
-          <StatRow icon={SquareTerminal} label="Code panel" value={formatBytes(stats.code_panel_bytes)} muted={absent(stats.code_panel_bytes)} />
-          <StatRow icon={Bot} label="Cowork agent" value={formatBytes(stats.cowork_agent_bytes)} muted={absent(stats.cowork_agent_bytes)} />
+          <StatRow
+            icon={SquareTerminal}
+            label="Code panel"
+            value={formatBytes(stats.code_panel_bytes)}
+            muted={absent(stats.code_panel_bytes)}
+          />
+          <StatRow
+            icon={Bot}
+            label="Cowork agent"
+            value={formatBytes(stats.cowork_agent_bytes)}
+            muted={absent(stats.cowork_agent_bytes)}
+          />
         </StatRows>
       </Section>
 
@@ -252,8 +271,18 @@ function StatsBody({ stats, resolveName }: { stats: ProfileStats; resolveName: P
         <StatRows>
           <StatRow icon={Puzzle} label="Extensions" value={stats.extension_count} muted={stats.extension_count === 0} />
           <StatRow icon={Plug} label="MCPs" value={stats.mcp_server_count} muted={stats.mcp_server_count === 0} />
-          <StatRow icon={Sparkles} label="Skills" value={stats.cowork_skill_count} muted={stats.cowork_skill_count === 0} />
-          <StatRow icon={Server} label="SSH remotes" value={stats.ssh_remote_count} muted={stats.ssh_remote_count === 0} />
+          <StatRow
+            icon={Sparkles}
+            label="Skills"
+            value={stats.cowork_skill_count}
+            muted={stats.cowork_skill_count === 0}
+          />
+          <StatRow
+            icon={Server}
+            label="SSH remotes"
+            value={stats.ssh_remote_count}
+            muted={stats.ssh_remote_count === 0}
+          />
         </StatRows>
       </Section>
 
@@ -273,7 +302,12 @@ function StatsBody({ stats, resolveName }: { stats: ProfileStats; resolveName: P
 
       <Section title="Sharing">
         <StatRows>
-          <StatRow icon={Link2} label="Workspace link" value={stats.link_group ?? "independent"} muted={stats.link_group === null} />
+          <StatRow
+            icon={Link2}
+            label="Workspace link"
+            value={stats.link_group ?? "independent"}
+            muted={stats.link_group === null}
+          />
         </StatRows>
         {stats.shared_with.length > 0 && (
           <div className="flex flex-col gap-1">
@@ -291,7 +325,12 @@ function StatsBody({ stats, resolveName }: { stats: ProfileStats; resolveName: P
 
       <Section title="Machine">
         <StatRows>
-          <StatRow icon={Fingerprint} label="Device id" value={stats.device_id?.slice(0, 8) ?? "—"} muted={!stats.device_id} />
+          <StatRow
+            icon={Fingerprint}
+            label="Device id"
+            value={stats.device_id?.slice(0, 8) ?? "—"}
+            muted={!stats.device_id}
+          />
           <StatRow icon={Building2} label="Org" value={stats.org_id?.slice(0, 8) ?? "—"} muted={!stats.org_id} />
           <StatRow icon={Calendar} label="Created" value={formatDate(stats.created_at_ms)} figure={false} />
         </StatRows>
@@ -334,7 +373,14 @@ function Actions({ install, onLaunch }: { install: DesktopInstall; onLaunch: () 
 }
 
 /** The right rail's view of one profile: usage, accounts, storage, content, sharing, machine, actions. */
-export function ProfileDetail({ install, onClose, onLaunch, resolveName, world = "claude", onDelete }: ProfileDetailProps) {
+export function ProfileDetail({
+  install,
+  onClose,
+  onLaunch,
+  resolveName,
+  world = "claude",
+  onDelete,
+}: ProfileDetailProps) {
   // Statistics exist for Claude Desktop data folders only.
   const hasStats = world === "claude";
   const { loading, stats, loadedAt } = useProfileStats(install.id, hasStats);
@@ -344,12 +390,24 @@ export function ProfileDetail({ install, onClose, onLaunch, resolveName, world =
 
   return (
     <div className="sheet-slide flex h-full w-80 flex-col border-l border-border/60">
-      <header className={cn("relative flex shrink-0 flex-col gap-1 border-b px-4 pb-3 pt-3.5", running && "bg-primary/4")}>
-        <div className="flex items-center gap-1.5 pr-8 text-[10px] font-medium uppercase tracking-[0.14em] text-muted-foreground">
+      <header
+        className={cn("relative flex shrink-0 flex-col gap-1 border-b px-4 pb-3 pt-3.5", running && "bg-primary/4")}
+      >
+        <div
+          className={cn(
+            "flex items-center gap-1.5 pr-8 text-[10px] font-medium uppercase tracking-[0.14em]",
+            "text-muted-foreground",
+          )}
+        >
           <Monitor className="h-3 w-3 shrink-0" aria-hidden="true" />
           {isDefault(install) ? "Default Desktop" : "Profile"}
           {running && (
-            <span className="ml-1 flex items-center gap-1 rounded-full bg-primary/12 px-1.5 py-px text-[9px] tracking-wider text-primary">
+            <span
+              className={cn(
+                "ml-1 flex items-center gap-1 rounded-full bg-primary/12 px-1.5 py-px text-[9px] tracking-wider",
+                "text-primary",
+              )}
+            >
               <span className="relative flex h-1.5 w-1.5">
                 <span className="absolute inline-flex h-full w-full animate-ping rounded-full bg-primary opacity-60" />
                 <span className="relative inline-flex h-1.5 w-1.5 rounded-full bg-primary" />
@@ -359,7 +417,9 @@ export function ProfileDetail({ install, onClose, onLaunch, resolveName, world =
           )}
         </div>
         <div className="flex min-w-0 items-center gap-2 pr-6">
-          <h2 className="min-w-0 truncate font-display text-lg leading-tight">{install.name}</h2>
+          <h2 title={install.name} className="min-w-0 truncate font-display text-lg leading-tight">
+            {install.name}
+          </h2>
           {plan && (
             <span
               className={cn(
@@ -376,7 +436,13 @@ export function ProfileDetail({ install, onClose, onLaunch, resolveName, world =
             {running ? "Active · " : ""}Updated {formatRelativeTime(loadedAt)}
           </p>
         )}
-        <Button variant="ghost" size="icon" className="absolute right-2 top-2 h-7 w-7" aria-label="Close details" onClick={onClose}>
+        <Button
+          variant="ghost"
+          size="icon"
+          className="absolute right-2 top-2 h-7 w-7"
+          aria-label="Close details"
+          onClick={onClose}
+        >
           <X />
         </Button>
       </header>
@@ -392,7 +458,9 @@ export function ProfileDetail({ install, onClose, onLaunch, resolveName, world =
           <p className="text-[12px] text-muted-foreground">Could not read this profile's stats.</p>
         )}
         {!hasStats && (
-          <p className="text-[12px] text-muted-foreground">Usage and account figures are read for Claude Desktop profiles only.</p>
+          <p className="text-[12px] text-muted-foreground">
+            Usage and account figures are read for Claude Desktop profiles only.
+          </p>
         )}
         {stats && <StatsBody stats={stats} resolveName={resolveName} />}
         {(stats || !hasStats) && <Actions install={install} onLaunch={() => onLaunch(install)} />}

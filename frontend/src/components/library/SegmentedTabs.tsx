@@ -25,9 +25,12 @@ export function SegmentedTabs({ value, onChange }: { value: WorkTab; onChange: (
             aria-selected={active}
             onClick={() => onChange(tab.value)}
             className={cn(
-              "flex h-10 min-w-0 flex-col items-center justify-center gap-1 rounded-md px-0 text-[10px] leading-none transition-colors",
+              "flex h-10 min-w-0 flex-col items-center justify-center gap-1 rounded-md px-0 text-[10px] leading-none",
+              "transition-colors",
               "focus-visible:outline-none focus-visible:ring-1 focus-visible:ring-ring",
-              active ? "bg-background font-medium text-foreground shadow-sm" : "text-muted-foreground hover:text-foreground",
+              active
+                ? "bg-background font-medium text-foreground shadow-sm"
+                : "text-muted-foreground hover:text-foreground",
             )}
           >
             {tab.mark}

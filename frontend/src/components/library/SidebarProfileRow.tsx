@@ -8,10 +8,20 @@ import { Checkbox } from "../ui/checkbox";
 import { isDefault, rowName } from "./installs";
 
 /** The 8 px dot: a pulsing primary dot while running, else the install's identity colour. */
-export function LiveDot({ installId, running, className }: { installId: string; running: boolean; className?: string }) {
+export function LiveDot({
+  installId,
+  running,
+  className,
+}: {
+  installId: string;
+  running: boolean;
+  className?: string;
+}) {
   return (
     <span aria-hidden="true" className={cn("relative flex h-2 w-2 shrink-0", className)}>
-      {running && <span className="absolute inline-flex h-full w-full animate-ping rounded-full bg-primary opacity-60" />}
+      {running && (
+        <span className="absolute inline-flex h-full w-full animate-ping rounded-full bg-primary opacity-60" />
+      )}
       <span
         className={cn("relative inline-flex h-2 w-2 rounded-full", running ? "bg-primary" : "profile-bg")}
         style={running ? undefined : profileColorVars(installId)}
@@ -22,7 +32,12 @@ export function LiveDot({ installId, running, className }: { installId: string; 
 
 export function LivePill() {
   return (
-    <span className="shrink-0 rounded-full bg-primary px-1 py-px text-[9px] font-semibold uppercase leading-[14px] tracking-wide text-primary-foreground">
+    <span
+      className={cn(
+        "shrink-0 rounded-full bg-primary px-1 py-px text-[9px] font-semibold uppercase leading-[14px] tracking-wide",
+        "text-primary-foreground",
+      )}
+    >
       live
     </span>
   );
@@ -30,7 +45,12 @@ export function LivePill() {
 
 function OriginalTag() {
   return (
-    <span className="shrink-0 rounded-sm border border-border px-0.5 text-[9px] uppercase leading-[14px] tracking-wide text-muted-foreground">
+    <span
+      className={cn(
+        "shrink-0 rounded-sm border border-border px-0.5 text-[9px] uppercase leading-[14px] tracking-wide",
+        "text-muted-foreground",
+      )}
+    >
       original
     </span>
   );
@@ -70,7 +90,10 @@ function RowFrame({ install, selected, dimmed = false, lead, selectTitle, onSele
         title={selectTitle}
         aria-pressed={selected}
         onClick={onSelect}
-        className="flex h-full min-w-0 flex-1 items-center gap-1.5 rounded-sm text-left focus-visible:outline-none focus-visible:ring-1 focus-visible:ring-ring"
+        className={cn(
+          "flex h-full min-w-0 flex-1 items-center gap-1.5 rounded-sm text-left",
+          "focus-visible:outline-none focus-visible:ring-1 focus-visible:ring-ring",
+        )}
       >
         <LiveDot installId={install.id} running={running} />
         <span className={cn("min-w-0 truncate text-[13px]", running && "font-medium")}>{rowName(install)}</span>
@@ -84,7 +107,14 @@ function RowFrame({ install, selected, dimmed = false, lead, selectTitle, onSele
   );
 }
 
-function LaunchButton({ label, title, disabled, onClick }: { label: string; title: string; disabled: boolean; onClick: () => void }) {
+interface LaunchButtonProps {
+  label: string;
+  title: string;
+  disabled: boolean;
+  onClick: () => void;
+}
+
+function LaunchButton({ label, title, disabled, onClick }: LaunchButtonProps) {
   return (
     <Button
       variant="ghost"
@@ -92,7 +122,8 @@ function LaunchButton({ label, title, disabled, onClick }: { label: string; titl
       className={cn(
         // Takes no room until the pointer is over the row (or the button has the focus).
         "-ml-1.5 h-6 w-0 shrink-0 overflow-hidden opacity-0 [&_svg]:size-3.5",
-        "group-hover:ml-0 group-hover:w-6 group-hover:opacity-100 focus-visible:ml-0 focus-visible:w-6 focus-visible:opacity-100",
+        "group-hover:ml-0 group-hover:w-6 group-hover:opacity-100",
+        "focus-visible:ml-0 focus-visible:w-6 focus-visible:opacity-100",
       )}
       aria-label={label}
       title={title}
@@ -115,7 +146,15 @@ export interface SidebarProfileRowProps {
 }
 
 /** One Claude Desktop install: column tick box, select button, launch button. */
-export function SidebarProfileRow({ profile, visible, selected, onToggleVisible, onSelect, onLaunch, busy }: SidebarProfileRowProps) {
+export function SidebarProfileRow({
+  profile,
+  visible,
+  selected,
+  onToggleVisible,
+  onSelect,
+  onLaunch,
+  busy,
+}: SidebarProfileRowProps) {
   const running = profile.is_running;
   const launchText = running ? `Open another ${profile.name} window` : `Launch ${profile.name}`;
   return (

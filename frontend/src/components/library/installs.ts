@@ -49,7 +49,8 @@ export function launchToast(install: DesktopInstall | CodexInstall, world: World
 }
 
 export function createdClaudeToast(name: string, desktop: DesktopInstall, code: CodeInstall): string {
-  return `Created Claude profile: Desktop launcher (${desktop.name}) + Code alias ${code.alias_name ?? `claude-${name}`}.`;
+  const alias = code.alias_name ?? `claude-${name}`;
+  return `Created Claude profile: Desktop launcher (${desktop.name}) + Code alias ${alias}.`;
 }
 
 export function createdCodexToast(codex: CodexInstall): string {
