@@ -21,7 +21,7 @@ struct ProcessRequest {
     std::vector<std::string> args;  // after the program's own name
     // Past this the child is killed and the run ends as timed out; none waits
     // as long as the child lives.
-    std::optional<std::chrono::milliseconds> time_limit;
+    std::optional<std::chrono::milliseconds> time_limit = std::nullopt;
 };
 
 struct ProcessOutcome {
