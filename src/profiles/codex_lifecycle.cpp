@@ -75,7 +75,8 @@ Result<CodexInstall> create_codex_profile(std::string_view typed) {
     if (!home) return fail(std::move(home).error());
     auto default_home = codex_home_dir();
     if (!default_home) return fail(std::move(default_home).error());
-    if (paths::equal(*home, *default_home)) return fail("Refusing to use the default ~/.codex directory");
+    if (paths::equal(*home, *default_home))
+        return fail("Refusing to use the default ~/.codex directory");
 
     auto launcher = codex_launcher_path_for(name);
     if (!launcher) return fail(std::move(launcher).error());
@@ -136,8 +137,7 @@ Status launch_codex_install(std::string_view install_id) {
         if (!install->app_path) return fail("Default Codex app path is missing");
         // The default app opens even when its config.toml cannot be fixed.
         if (auto home = codex_home_dir()) (void)ensure_codex_file_auth_backend(*home);
-        return run_command({open, {"-n", "-a", *install->app_path}, std::nullopt},
-                           "Launch Codex");
+        return run_command({open, {"-n", "-a", *install->app_path}, std::nullopt}, "Launch Codex");
     }
 
     if (!install->app_path) return fail("Codex app path is missing");

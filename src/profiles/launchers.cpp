@@ -150,17 +150,16 @@ Result<std::string> launcher_script(const Path& real_app, const Path& data_dir,
                                     const std::optional<Path>& codex_home) {
     for (const Path* p : {&real_app, &data_dir, codex_home ? &*codex_home : nullptr}) {
         if (p && holds_control_character(utf8::lossy(p->native())))
-            return fail(fmt::format(
-                "Refusing to build a launcher for a path with a control character: {}",
-                paths::display(*p)));
+            return fail(
+                fmt::format("Refusing to build a launcher for a path with a control character: {}",
+                            paths::display(*p)));
     }
     const std::string env =
         codex_home ? fmt::format(" --env CODEX_HOME='{}'", shell_quote_single(codex_home->native()))
                    : std::string();
-    const std::string command =
-        fmt::format("open -n -a '{}'{} --args --user-data-dir='{}' > /dev/null 2>&1 &",
-                    shell_quote_single(real_app.native()), env,
-                    shell_quote_single(data_dir.native()));
+    const std::string command = fmt::format(
+        "open -n -a '{}'{} --args --user-data-dir='{}' > /dev/null 2>&1 &",
+        shell_quote_single(real_app.native()), env, shell_quote_single(data_dir.native()));
     return "do shell script \"" + applescript_string_body(command) + "\"";
 }
 
@@ -197,11 +196,10 @@ Status compile_launcher_app(std::string_view profile_name, const Path& data_dir,
         if (ec) return fail("Remove existing launcher: " + os_cause(ec));
     }
 
-    if (auto compiled =
-            run_command({system_tools().osacompile,
-                         {"-o", launcher.native(), script_file.native()},
-                         std::nullopt},
-                        "Compile launcher app");
+    if (auto compiled = run_command({system_tools().osacompile,
+                                     {"-o", launcher.native(), script_file.native()},
+                                     std::nullopt},
+                                    "Compile launcher app");
         !compiled)
         return compiled;
 
@@ -209,11 +207,11 @@ Status compile_launcher_app(std::string_view profile_name, const Path& data_dir,
     if (exists_following_links(plist)) {
         const std::string id = launcher_bundle_identifier(profile_name);
         const Path buddy = system_tools().plist_buddy;
-        if (!run_command({buddy, {"-c", "Set :CFBundleIdentifier " + id, plist.native()},
-                          std::nullopt},
-                         "Set bundle identifier"))
-            (void)run_command({buddy, {"-c", "Add :CFBundleIdentifier string " + id,
-                                       plist.native()},
+        if (!run_command(
+                {buddy, {"-c", "Set :CFBundleIdentifier " + id, plist.native()}, std::nullopt},
+                "Set bundle identifier"))
+            (void)run_command({buddy,
+                               {"-c", "Add :CFBundleIdentifier string " + id, plist.native()},
                                std::nullopt},
                               "Add bundle identifier");
     }

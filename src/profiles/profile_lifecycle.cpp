@@ -210,8 +210,7 @@ Status remove_data_dir(const Path& folder) {
                                                          &std::free);
     if (!resolved) {
         if (errno == ENOENT) return {};
-        return fail(
-            fmt::format("Canonicalize {}: {}", paths::display(folder), last_os_cause()));
+        return fail(fmt::format("Canonicalize {}: {}", paths::display(folder), last_os_cause()));
     }
     const Path canonical(resolved.get());
 
@@ -227,9 +226,8 @@ Status remove_data_dir(const Path& folder) {
     if (parts.size() == 1) {
         const std::string_view top = parts.front().text;
         if (!top.starts_with(".claude-") && !top.starts_with(".codex-") && top != ".codex")
-            return fail(
-                fmt::format("Refusing to delete {} — too shallow under the home directory.",
-                            paths::display(canonical)));
+            return fail(fmt::format("Refusing to delete {} — too shallow under the home directory.",
+                                    paths::display(canonical)));
     }
     return remove_path(canonical);
 }
@@ -255,11 +253,11 @@ Status launch_desktop_install(std::string_view install_id) {
         return run_command({open, {*install->launcher_path}, std::nullopt},
                            "Launch Claude profile");
     if (install->app_path)
-        return run_command({open,
-                            {"-n", "-a", *install->app_path, "--args",
-                             "--user-data-dir=" + install->data_dir},
-                            std::nullopt},
-                           "Launch Claude profile");
+        return run_command(
+            {open,
+             {"-n", "-a", *install->app_path, "--args", "--user-data-dir=" + install->data_dir},
+             std::nullopt},
+            "Launch Claude profile");
     return fail("Claude.app source is missing");
 }
 
@@ -309,8 +307,8 @@ Status delete_desktop_profile(std::string_view install_id, bool delete_data) {
     }
     const std::string* alias = entry->has_code() ? text_member(entry->code, "aliasName") : nullptr;
     std::optional<Path> config_dir;
-    if (const std::string* stored = entry->has_code() ? text_member(entry->code, "configDir")
-                                                      : nullptr;
+    if (const std::string* stored =
+            entry->has_code() ? text_member(entry->code, "configDir") : nullptr;
         stored && delete_data) {
         const Path implied = paths::join(*home, ".claude-" + sanitize_profile_name(install->name));
         if (!is_implied_path(*stored, implied, *home))

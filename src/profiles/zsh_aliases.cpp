@@ -107,7 +107,8 @@ std::string text_with_zsh_alias(std::string_view text, std::string_view alias_na
     const std::size_t start_line_end = text.find('\n', start);
     if (start_line_end != npos && start_line_end < end) {
         const std::size_t end_line_begin = text.rfind('\n', end) + 1;
-        std::string_view middle = text.substr(start_line_end + 1, end_line_begin - start_line_end - 1);
+        std::string_view middle =
+            text.substr(start_line_end + 1, end_line_begin - start_line_end - 1);
         while (!middle.empty()) {
             const std::size_t lf = middle.find('\n');
             old_lines.push_back(middle.substr(0, lf));

@@ -37,23 +37,24 @@ inline void make_recording_bundle(const std::filesystem::path& bundle,
                "\t<key>CFBundleExecutable</key>\n\t<string>" +
                    program + "</string>\n</dict>\n</plist>\n");
     const std::filesystem::path exe = bundle / "Contents/MacOS" / program;
-    write_file(exe,
-               "#!/bin/sh\n"
-               "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
-               "  printf 'REPORT_VAR=%s\\n' \"$REPORT_VAR\"\n"
-               "  printf 'CODEX_HOME=%s\\n' \"$CODEX_HOME\"\n"
-               "  printf 'END\\n'; } > '" +
-                   report.string() +
-                   ".tmp'\n"
-                   "mv '" +
-                   report.string() + ".tmp' '" + report.string() +
-                   "'\n"
-                   "i=0\n"
-                   "while [ -n \"$RELEASE\" ] && [ ! -e \"$RELEASE\" ] && [ -d \"${RELEASE%/*}\" ] &&\n"
-                   "      [ $i -lt 3000 ]; do\n"
-                   "  sleep 0.01; i=$((i+1))\n"
-                   "done\n"
-                   "exit 0\n");
+    write_file(
+        exe,
+        "#!/bin/sh\n"
+        "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
+        "  printf 'REPORT_VAR=%s\\n' \"$REPORT_VAR\"\n"
+        "  printf 'CODEX_HOME=%s\\n' \"$CODEX_HOME\"\n"
+        "  printf 'END\\n'; } > '" +
+            report.string() +
+            ".tmp'\n"
+            "mv '" +
+            report.string() + ".tmp' '" + report.string() +
+            "'\n"
+            "i=0\n"
+            "while [ -n \"$RELEASE\" ] && [ ! -e \"$RELEASE\" ] && [ -d \"${RELEASE%/*}\" ] &&\n"
+            "      [ $i -lt 3000 ]; do\n"
+            "  sleep 0.01; i=$((i+1))\n"
+            "done\n"
+            "exit 0\n");
     std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
 }
 

@@ -46,15 +46,16 @@ TEST(OsacompileStandIn, LaysOutAnAppletBundleThatRunsTheScriptsShellCommand) {
     write_file(script, "do shell script \"" + escaped + "\"");
     const fs::path app = home / "Apps/Claude Work.app";
 
-    const auto outcome = run(default_system_tools().osacompile, {"-o", app.string(), script.string()});
+    const auto outcome =
+        run(default_system_tools().osacompile, {"-o", app.string(), script.string()});
     ASSERT_TRUE(outcome.succeeded()) << outcome.err;
 
     const std::string plist = read_file(app / "Contents/Info.plist");
-    EXPECT_NE(plist.find("<key>CFBundleExecutable</key>\n\t<string>applet</string>"), std::string::npos);
+    EXPECT_NE(plist.find("<key>CFBundleExecutable</key>\n\t<string>applet</string>"),
+              std::string::npos);
     EXPECT_NE(plist.find("<key>CFBundleIdentifier</key>"), std::string::npos);
     EXPECT_TRUE(fs::is_regular_file(app / "Contents/Resources/applet.icns"));
-    EXPECT_EQ(read_file(app / "Contents/Resources/Scripts/main.applescript"),
-              read_file(script));
+    EXPECT_EQ(read_file(app / "Contents/Resources/Scripts/main.applescript"), read_file(script));
     EXPECT_EQ(::access((app / "Contents/MacOS/applet").c_str(), X_OK), 0);
 
     const auto applet = run(app / "Contents/MacOS/applet", {});
@@ -75,8 +76,9 @@ TEST(OsacompileStandIn, RefusesWhatItCannotCompile) {
     };
     for (const auto& c : cases) {
         write_file(home / "s.applescript", c.script);
-        const auto outcome = run(default_system_tools().osacompile,
-                                 {"-o", (home / c.output).string(), (home / "s.applescript").string()});
+        const auto outcome =
+            run(default_system_tools().osacompile,
+                {"-o", (home / c.output).string(), (home / "s.applescript").string()});
         EXPECT_EQ(outcome.status, 1) << c.script;
         EXPECT_NE(outcome.err, "") << c.script;
         EXPECT_FALSE(fs::exists(home / c.output)) << c.script;
@@ -149,15 +151,16 @@ TEST(OpenStandIn, StartsTheBundlesProgramDetachedWithTheEnvironmentAndArguments)
 
     // The program outlives this run's time limit unless released, so the run
     // ends in time only if open neither waited for it nor handed it our pipes.
-    const auto outcome = run_process({default_system_tools().open,
-                             {"-n", "-a", app.string(), "--env", "CODEX_HOME=/h/.codex-work",
-                              "--env", "RELEASE=" + release.string(), "--args",
-                              "--user-data-dir=/h/Codex Work", "two words"},
-                             std::chrono::seconds(10)});
+    const auto outcome = run_process(
+        {default_system_tools().open,
+         {"-n", "-a", app.string(), "--env", "CODEX_HOME=/h/.codex-work", "--env",
+          "RELEASE=" + release.string(), "--args", "--user-data-dir=/h/Codex Work", "two words"},
+         std::chrono::seconds(10)});
     ASSERT_TRUE(outcome);
     EXPECT_TRUE(outcome->succeeded()) << outcome->err;
-    EXPECT_EQ(wait_for_report(home / "report"),
-              "--user-data-dir=/h/Codex Work\ntwo words\nREPORT_VAR=\nCODEX_HOME=/h/.codex-work\nEND\n");
+    EXPECT_EQ(
+        wait_for_report(home / "report"),
+        "--user-data-dir=/h/Codex Work\ntwo words\nREPORT_VAR=\nCODEX_HOME=/h/.codex-work\nEND\n");
     write_file(release, "");
 }
 
@@ -187,7 +190,8 @@ TEST(OpenStandIn, FailsClearlyWhenTheBundleIsMissingOrCannotStart) {
     fs::permissions(home / "Broken.app/Contents/MacOS/Program", fs::perms::owner_read);
     auto broken = run(open, {"-a", (home / "Broken.app").string()});
     EXPECT_EQ(broken.status, 1);
-    EXPECT_EQ(broken.err, "open: cannot start " + (home / "Broken.app/Contents/MacOS/Program").string() +
+    EXPECT_EQ(broken.err, "open: cannot start " +
+                              (home / "Broken.app/Contents/MacOS/Program").string() +
                               ": Permission denied\n");
 }
 

@@ -58,7 +58,8 @@ TEST(EnsureCodexFileAuthBackend, WritesTheSettingIntoTheConfigAsTheEditorSplices
 TEST(EnsureCodexFileAuthBackend, CreatesAMissingHomeAndConfig) {
     TempHome home;
     ASSERT_TRUE(ensure_codex_file_auth_backend(home / "new/.codex-x"));
-    EXPECT_EQ(read_file(home / "new/.codex-x/config.toml"), "cli_auth_credentials_store = \"file\"\n");
+    EXPECT_EQ(read_file(home / "new/.codex-x/config.toml"),
+              "cli_auth_credentials_store = \"file\"\n");
 }
 
 TEST(EnsureCodexFileAuthBackend, LeavesAConfigThatAlreadySaysFileUnwritten) {
@@ -125,13 +126,12 @@ struct CodexProfiles : ProfileHome {
     // A profile "work" with only a Claude Desktop part, made by hand.
     void save_desktop_entry() {
         RegistryFile registry;
-        registry.profiles.push_back(RegistryProfile{
-            .name = "work",
-            .type = "desktop",
-            .desktop = RegistryDesktop{"/d", "/l", "/a"},
-            .code = nullptr,
-            .codex = nullptr,
-            .created_at = "2024-05-01T12:00:00.123Z"});
+        registry.profiles.push_back(RegistryProfile{.name = "work",
+                                                    .type = "desktop",
+                                                    .desktop = RegistryDesktop{"/d", "/l", "/a"},
+                                                    .code = nullptr,
+                                                    .codex = nullptr,
+                                                    .created_at = "2024-05-01T12:00:00.123Z"});
         ASSERT_TRUE(save_registry(registry));
     }
 
@@ -145,10 +145,14 @@ TEST_F(CodexProfiles, CreatingAProfileMakesItsFoldersLauncherAndEntry) {
     const std::string data = data_dir("My Work").string();
     const std::string app = launcher("My Work").string();
     const fs::path codex_home = home / ".codex-my-work";
-    EXPECT_EQ(ordered_json(*created),
-              (ordered_json{{"id", "profile:my-work"}, {"name", "my-work"}, {"kind", "profile"},
-                            {"data_dir", data}, {"app_path", codex_app.string()},
-                            {"launcher_path", app}, {"managed", true}, {"is_running", false}}));
+    EXPECT_EQ(ordered_json(*created), (ordered_json{{"id", "profile:my-work"},
+                                                    {"name", "my-work"},
+                                                    {"kind", "profile"},
+                                                    {"data_dir", data},
+                                                    {"app_path", codex_app.string()},
+                                                    {"launcher_path", app},
+                                                    {"managed", true},
+                                                    {"is_running", false}}));
     EXPECT_TRUE(fs::is_directory(data));
     EXPECT_EQ(read_file(codex_home / "config.toml"), kFileAuth);
     EXPECT_EQ(bundle_id(app), "com.orvane.my-work");
@@ -176,12 +180,14 @@ TEST_F(CodexProfiles, CreatingAProfileMergesIntoAnEntryWithoutACodexPart) {
 TEST_F(CodexProfiles, CreatingAProfileIsRefusedWithTheseTexts) {
     EXPECT_EQ(error_of(create_codex_profile("  ")), "Profile name cannot be empty");
     home.set_env("CODEX_HOME", (home / ".codex-work").string());
-    EXPECT_EQ(error_of(create_codex_profile("work")), "Refusing to use the default ~/.codex directory");
+    EXPECT_EQ(error_of(create_codex_profile("work")),
+              "Refusing to use the default ~/.codex directory");
     home.set_env("CODEX_HOME", std::nullopt);
 
     write_file(home / ".codex-work/config.toml", "[broken\n");
     const std::string parse = error_of(create_codex_profile("work"));
-    EXPECT_TRUE(parse.starts_with("Parse " + (home / ".codex-work/config.toml").string() + ": ")) << parse;
+    EXPECT_TRUE(parse.starts_with("Parse " + (home / ".codex-work/config.toml").string() + ": "))
+        << parse;
     EXPECT_TRUE(fs::is_directory(data_dir("WORK")));
     EXPECT_FALSE(fs::exists(launcher("WORK")));
     EXPECT_FALSE(fs::exists(home / ".config/orvane/profiles.json"));
@@ -207,7 +213,8 @@ TEST_F(CodexProfiles, LaunchingAProfileForcesFileCredentialsAndOpensCodexOnItsFo
     EXPECT_TRUE(parse.starts_with("Parse ")) << parse;
     EXPECT_EQ(open.calls().size(), 1u);
 
-    EXPECT_EQ(error_of(launch_codex_install("profile:nope")), "Codex install not found: profile:nope");
+    EXPECT_EQ(error_of(launch_codex_install("profile:nope")),
+              "Codex install not found: profile:nope");
     edit_registry([](RegistryProfile& p) { p.codex.erase("codexAppPath"); });
     EXPECT_EQ(error_of(launch_codex_install("profile:work")), "Codex app path is missing");
 }
@@ -217,7 +224,8 @@ TEST_F(CodexProfiles, LaunchingAProfileRepairsALauncherWithoutCodexHome) {
     edit_registry([](RegistryProfile& p) { p.codex.erase("codexHome"); });
     fs::remove_all(launcher("WORK"));
     ASSERT_TRUE(launch_codex_install("profile:work"));
-    EXPECT_EQ(registry_json()["profiles"][0]["codex"]["codexHome"], (home / ".codex-work").string());
+    EXPECT_EQ(registry_json()["profiles"][0]["codex"]["codexHome"],
+              (home / ".codex-work").string());
     EXPECT_EQ(launcher_script_of(launcher("WORK")),
               *launcher_script(codex_app, data_dir("WORK"), Path(home / ".codex-work")));
 }
@@ -232,7 +240,8 @@ TEST_F(CodexProfiles, LaunchingTheDefaultInstallOpensCodexEvenWithABrokenConfig)
     open.exits(1);
     EXPECT_EQ(error_of(launch_codex_install("default")), "Launch Codex failed: cannot open");
     EXPECT_EQ(read_file(home / ".codex/config.toml"), "not toml at all\n");
-    EXPECT_EQ(open.calls(), (Calls{{"-n", "-a", codex_app.string()}, {"-n", "-a", codex_app.string()}}));
+    EXPECT_EQ(open.calls(),
+              (Calls{{"-n", "-a", codex_app.string()}, {"-n", "-a", codex_app.string()}}));
 }
 
 TEST_F(CodexProfiles, DeletingKeepsTheFoldersUnlessAskedAndKeepsOtherParts) {
@@ -262,15 +271,18 @@ TEST_F(CodexProfiles, DeletingIsRefusedWithTheseTextsAndRemovesNothing) {
         EXPECT_TRUE(fs::exists(home / ".codex-work")) << why;
         EXPECT_EQ(registry_json()["profiles"].size(), 1u) << why;
     };
-    EXPECT_EQ(error_of(delete_codex_profile("profile:gone", true)), "Codex profile not found: profile:gone");
+    EXPECT_EQ(error_of(delete_codex_profile("profile:gone", true)),
+              "Codex profile not found: profile:gone");
     ps.prints("  4242 /Applications/Codex.app/Contents/MacOS/Codex --user-data-dir=" +
               data_dir("WORK").string() + "\n");
-    EXPECT_EQ(error_of(delete_codex_profile("profile:work", true)), "Quit Codex work before deleting it");
+    EXPECT_EQ(error_of(delete_codex_profile("profile:work", true)),
+              "Quit Codex work before deleting it");
     ps.prints("");
     nothing_removed("running");
 
     fs::create_directories(home / "Documents");
-    edit_registry([&](RegistryProfile& p) { p.codex["launcherPath"] = (home / "Documents").string(); });
+    edit_registry(
+        [&](RegistryProfile& p) { p.codex["launcherPath"] = (home / "Documents").string(); });
     EXPECT_EQ(error_of(delete_codex_profile("profile:work", false)),
               "Codex profile launcher path mismatch — refusing to delete.");
     edit_registry([&](RegistryProfile& p) {

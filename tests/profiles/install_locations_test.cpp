@@ -146,7 +146,8 @@ TEST_F(FindCodexApp, TakesTheFirstSpotlightHitThatIsAnExistingApp) {
     make_app(user_apps / "b/ChatGPT.app");
     mdfind.prints("\n" + (apps / "missing/Codex.app").string() + "\n" +
                   (apps / "a/Codex.APP").string() + "\r\n" + (apps / "a/.app").string() + "\n" +
-                  (apps / "a/Codex.app.bak").string() + "\n" + (user_apps / "b/ChatGPT.app").string());
+                  (apps / "a/Codex.app.bak").string() + "\n" +
+                  (user_apps / "b/ChatGPT.app").string());
     mdfind.errors("some warning");
     mdfind.exits(1);  // the status does not matter
     EXPECT_EQ(find_codex_app()->value().native(), (user_apps / "b/ChatGPT.app").native());

@@ -4,8 +4,8 @@
 
 #include "platform/process.hpp"
 #include "platform/standin_wait.hpp"
-#include "profiles/registry.hpp"
 #include "profiles/profile_fixture.hpp"
+#include "profiles/registry.hpp"
 
 namespace tandrel::profiles {
 namespace {
@@ -65,7 +65,8 @@ TEST(LauncherScript, EscapesQuotesForTheShellAndThenForAppleScript) {
 }
 
 TEST(LauncherScript, RefusesAPathWithAControlCharacter) {
-    for (const std::string bad : {"/d/line\nbreak", "/d/tab\there", "/d/del\x7F", "/d/c1\xC2\x85"}) {
+    for (const std::string bad :
+         {"/d/line\nbreak", "/d/tab\there", "/d/del\x7F", "/d/c1\xC2\x85"}) {
         for (int where = 0; where < 3; ++where) {
             const Path app = where == 0 ? Path(bad) : Path("/A/Codex.app");
             const Path data = where == 1 ? Path(bad) : Path("/d");
@@ -121,9 +122,10 @@ TEST_F(CompileLauncher, RunsTheToolsWithTheseArguments) {
     xattr.exits(1);
     touch.exits(1);
     ASSERT_TRUE(compile());
-    EXPECT_EQ(buddy.calls(), (Calls{{"-c", "Set :CFBundleIdentifier com.orvane.work", plist},
-                                    {"-c", "Set :CFBundleIdentifier com.orvane.work", plist},
-                                    {"-c", "Add :CFBundleIdentifier string com.orvane.work", plist}}));
+    EXPECT_EQ(buddy.calls(),
+              (Calls{{"-c", "Set :CFBundleIdentifier com.orvane.work", plist},
+                     {"-c", "Set :CFBundleIdentifier com.orvane.work", plist},
+                     {"-c", "Add :CFBundleIdentifier string com.orvane.work", plist}}));
 }
 
 TEST_F(CompileLauncher, AddsTheIdentifierToAPlistWithoutOne) {
@@ -172,7 +174,8 @@ TEST_F(CompileLauncher, ReportsAFailedCompileAfterRemovingTheOldLauncherAndTheTe
 
     const Status status = compile();
     ASSERT_FALSE(status);
-    EXPECT_EQ(status.error(), "Compile launcher app failed: syntax error: A unknown token can't go here.");
+    EXPECT_EQ(status.error(),
+              "Compile launcher app failed: syntax error: A unknown token can't go here.");
     EXPECT_FALSE(fs::exists(launcher));
     EXPECT_TRUE(temp_folder_is_empty());
     // The script went through a folder of its own, named uniquely.
@@ -211,12 +214,13 @@ TEST_F(CompileLauncher, ALauncherOpensTheRealAppOnTheProfilesFolders) {
     ASSERT_TRUE(compile_launcher_app("o'neil", odd_data, codex_launcher, codex_app, codex_home));
     EXPECT_EQ(bundle_id(codex_launcher), "com.orvane.o-neil");
 
-    auto opened = platform::run_process(
-        {platform::default_system_tools().open, {codex_launcher.string()}, std::chrono::seconds(30)});
+    auto opened = platform::run_process({platform::default_system_tools().open,
+                                         {codex_launcher.string()},
+                                         std::chrono::seconds(30)});
     ASSERT_TRUE(opened && opened->succeeded()) << (opened ? opened->err : opened.error());
-    EXPECT_EQ(wait_for_report(home / "report"), "--user-data-dir=" + odd_data.string() +
-                                                    "\nREPORT_VAR=\nCODEX_HOME=" +
-                                                    codex_home.string() + "\nEND\n");
+    EXPECT_EQ(wait_for_report(home / "report"),
+              "--user-data-dir=" + odd_data.string() +
+                  "\nREPORT_VAR=\nCODEX_HOME=" + codex_home.string() + "\nEND\n");
 }
 
 struct HealCodexLauncher : ProfileHome {
@@ -269,9 +273,7 @@ TEST_F(HealCodexLauncher, RebuildsALauncherWithoutCodexHomeOnceAndRecordsTheHome
 TEST_F(HealCodexLauncher, LeavesEverythingAloneWhenThereIsNothingToRepair) {
     FakeTool osacompile(tools_dir, "osacompile");
     use_tool(&platform::SystemTools::osacompile, osacompile.path());
-    const auto unchanged = [&](const char* why) {
-        EXPECT_TRUE(osacompile.calls().empty()) << why;
-    };
+    const auto unchanged = [&](const char* why) { EXPECT_TRUE(osacompile.calls().empty()) << why; };
 
     heal_codex_launcher(install, codex_home);
     unchanged("no registry entry");

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <functional>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -75,23 +74,28 @@ TEST_F(ClaudeProfiles, CreatingADesktopProfileMakesItsFolderLauncherAndEntry) {
     ASSERT_TRUE(created) << created.error();
     const std::string data = data_dir("My Work").string();
     const std::string app = launcher("My Work").string();
-    EXPECT_EQ(ordered_json(*created),
-              (ordered_json{{"id", "profile:my-work"}, {"name", "my-work"}, {"kind", "profile"},
-                            {"data_dir", data}, {"app_path", claude_app.string()},
-                            {"launcher_path", app}, {"managed", true}, {"is_running", false}}));
+    EXPECT_EQ(ordered_json(*created), (ordered_json{{"id", "profile:my-work"},
+                                                    {"name", "my-work"},
+                                                    {"kind", "profile"},
+                                                    {"data_dir", data},
+                                                    {"app_path", claude_app.string()},
+                                                    {"launcher_path", app},
+                                                    {"managed", true},
+                                                    {"is_running", false}}));
     EXPECT_TRUE(fs::is_directory(data));
     EXPECT_EQ(bundle_id(app), "com.orvane.my-work");
     EXPECT_EQ(launcher_script_of(app), *launcher_script(claude_app, data, std::nullopt));
     EXPECT_EQ(read_file(fs::path(app) / "Contents/Resources/applet.icns"), "icon of electron.icns");
-    EXPECT_EQ(without_created_at(registry_json()),
-              (json{{"version", 1},
-                    {"profiles",
-                     {{{"name", "my-work"},
-                       {"type", "desktop"},
-                       {"desktop",
-                        {{"dataDir", data}, {"appPath", app}, {"claudeAppPath", claude_app.string()}}},
-                       {"code", nullptr},
-                       {"codex", nullptr}}}}}));
+    EXPECT_EQ(
+        without_created_at(registry_json()),
+        (json{{"version", 1},
+              {"profiles",
+               {{{"name", "my-work"},
+                 {"type", "desktop"},
+                 {"desktop",
+                  {{"dataDir", data}, {"appPath", app}, {"claudeAppPath", claude_app.string()}}},
+                 {"code", nullptr},
+                 {"codex", nullptr}}}}}));
 }
 
 TEST_F(ClaudeProfiles, CreatingADesktopProfileIsRefusedWithTheseTexts) {
@@ -131,18 +135,22 @@ TEST_F(ClaudeProfiles, CreatingACodeProfileMakesItsFolderAliasAndEntry) {
     auto created = create_code_profile("My Work", false);
     ASSERT_TRUE(created) << created.error();
     const std::string folder = (home / ".claude-my-work").string();
-    EXPECT_EQ(ordered_json(*created),
-              (ordered_json{{"id", "profile:my-work"}, {"name", "my-work"}, {"kind", "profile"},
-                            {"config_dir", folder}, {"alias_name", "claude-my-work"},
-                            {"managed", true}}));
+    EXPECT_EQ(ordered_json(*created), (ordered_json{{"id", "profile:my-work"},
+                                                    {"name", "my-work"},
+                                                    {"kind", "profile"},
+                                                    {"config_dir", folder},
+                                                    {"alias_name", "claude-my-work"},
+                                                    {"managed", true}}));
     EXPECT_TRUE(fs::is_directory(folder) && fs::is_empty(folder));
     EXPECT_EQ(read_file(home / ".zshrc"),
-              "# >>> orvane managed (do not edit)\nalias claude-my-work='CLAUDE_CONFIG_DIR=" + folder +
-                  " claude'\n# <<< orvane managed\n");
+              "# >>> orvane managed (do not edit)\nalias claude-my-work='CLAUDE_CONFIG_DIR=" +
+                  folder + " claude'\n# <<< orvane managed\n");
     const json entry = registry_json()["profiles"][0];
     EXPECT_EQ(entry["type"], "both");
-    EXPECT_EQ(entry["code"], (json{{"aliasName", "claude-my-work"}, {"configDir", folder},
-                                   {"rcPath", (home / ".zshrc").string()}, {"shell", "zsh"}}));
+    EXPECT_EQ(entry["code"], (json{{"aliasName", "claude-my-work"},
+                                   {"configDir", folder},
+                                   {"rcPath", (home / ".zshrc").string()},
+                                   {"shell", "zsh"}}));
     EXPECT_FALSE(entry["desktop"].is_null());
 }
 
@@ -169,8 +177,9 @@ TEST_F(ClaudeProfiles, CreatingACodeProfileIsRefusedWithTheseTexts) {
 
     write_file(home / "plain", "");
     home.set_env("HOME", (home / "plain").string());
-    EXPECT_EQ(error_of(create_code_profile("new", false)),
-              "Create " + (home / "plain/.claude-new").string() + ": Not a directory (os error 20)");
+    EXPECT_EQ(
+        error_of(create_code_profile("new", false)),
+        "Create " + (home / "plain/.claude-new").string() + ": Not a directory (os error 20)");
     home.set_env("HOME", std::nullopt);
     EXPECT_EQ(error_of(create_code_profile("new", false)), "HOME is not set");
 }
@@ -189,19 +198,21 @@ TEST_F(ClaudeProfiles, SeedingCopiesTheDefaultFolderButNotItsHistoryCredentialsO
     write_file(src / "CLAUDE.md", "# memory");
     write_file(src / "skills/review/SKILL.md", "skill");
     make_link("../../CLAUDE.md", src / "skills/review/memory.md");
-    for (const char* skipped : {"projects/p/s.jsonl", "todos/t.json", "statsig/s", "shell-snapshots/x",
-                                ".credentials.json", "my-credentials/secret"})
+    for (const char* skipped : {"projects/p/s.jsonl", "todos/t.json", "statsig/s",
+                                "shell-snapshots/x", ".credentials.json", "my-credentials/secret"})
         write_file(src / skipped, "x");
     make_link("settings.json", src / "linked.json");
 
     ASSERT_TRUE(create_code_profile("work", true));
     std::vector<std::string> copied;
     const fs::path dst = home / ".claude-work";
-    for (auto it = fs::recursive_directory_iterator(dst); it != fs::recursive_directory_iterator(); ++it)
+    for (auto it = fs::recursive_directory_iterator(dst); it != fs::recursive_directory_iterator();
+         ++it)
         copied.push_back(it->path().lexically_relative(dst).string());
     std::sort(copied.begin(), copied.end());
-    EXPECT_EQ(copied, (std::vector<std::string>{"CLAUDE.md", "settings.json", "skills", "skills/review",
-                                                "skills/review/SKILL.md", "skills/review/memory.md"}));
+    EXPECT_EQ(copied,
+              (std::vector<std::string>{"CLAUDE.md", "settings.json", "skills", "skills/review",
+                                        "skills/review/SKILL.md", "skills/review/memory.md"}));
     EXPECT_EQ(fs::read_symlink(dst / "skills/review/memory.md"), "../../CLAUDE.md");
     EXPECT_EQ(read_file(dst / "CLAUDE.md"), "# memory");
 }
@@ -222,11 +233,10 @@ TEST_F(ClaudeProfiles, LaunchingOpensTheLauncherOrElseTheAppOnTheDataFolder) {
     ASSERT_TRUE(launch_desktop_install("profile:work"));
     fs::remove_all(launcher("WORK"));
     ASSERT_TRUE(launch_desktop_install("profile:work"));
-    EXPECT_EQ(open.calls(),
-              (Calls{{"-n", "-a", claude_app.string()},
-                     {launcher("WORK").string()},
-                     {"-n", "-a", claude_app.string(), "--args",
-                      "--user-data-dir=" + data_dir("WORK").string()}}));
+    EXPECT_EQ(open.calls(), (Calls{{"-n", "-a", claude_app.string()},
+                                   {launcher("WORK").string()},
+                                   {"-n", "-a", claude_app.string(), "--args",
+                                    "--user-data-dir=" + data_dir("WORK").string()}}));
 
     EXPECT_EQ(error_of(launch_desktop_install("profile:nope")), "Install not found: profile:nope");
     open.errors("LSOpenURLsWithRole() failed\n");
@@ -253,7 +263,8 @@ TEST_F(ClaudeProfiles, DeletingKeepsTheFoldersUnlessAskedAndKeepsOtherParts) {
     ASSERT_EQ(registry["profiles"].size(), 2u);
     EXPECT_EQ(registry["profiles"][0]["name"], "work");
     EXPECT_EQ(registry["profiles"][0]["type"], "codex");
-    EXPECT_TRUE(registry["profiles"][0]["desktop"].is_null() && registry["profiles"][0]["code"].is_null());
+    EXPECT_TRUE(registry["profiles"][0]["desktop"].is_null() &&
+                registry["profiles"][0]["code"].is_null());
     EXPECT_EQ(registry["profiles"][1]["name"], "team");
 }
 
@@ -280,10 +291,12 @@ TEST_F(ClaudeProfiles, DeletingIsRefusedWithTheseTextsAndRemovesNothing) {
         EXPECT_EQ(registry_json()["profiles"].size(), 1u) << why;
     };
 
-    EXPECT_EQ(error_of(delete_desktop_profile("profile:gone", true)), "Profile not found: profile:gone");
+    EXPECT_EQ(error_of(delete_desktop_profile("profile:gone", true)),
+              "Profile not found: profile:gone");
     ps.prints("/Applications/Claude.app/Contents/MacOS/Claude --user-data-dir=" +
               data_dir("WORK").string() + "\n");
-    EXPECT_EQ(error_of(delete_desktop_profile("profile:work", true)), "Quit work before deleting it");
+    EXPECT_EQ(error_of(delete_desktop_profile("profile:work", true)),
+              "Quit work before deleting it");
     nothing_removed("running");
     ps.prints("");
 
@@ -326,7 +339,8 @@ TEST_F(ClaudeProfiles, TheDefaultInstallIsErasedOnlyWithItsData) {
 
 TEST_F(ClaudeProfiles, RemoveDataDirRemovesOnlyProfileFoldersUnderHome) {
     const std::string h = home.path().string();
-    for (const char* dir : {"a/b", ".codex", ".codex-x", ".claude-x", "Documents", ".claude", "real/x"})
+    for (const char* dir :
+         {"a/b", ".codex", ".codex-x", ".claude-x", "Documents", ".claude", "real/x"})
         write_file(home / dir / "f", "x");
     make_link((home / "real/x").string(), home / ".claude-link");
     make_link((home / "Documents").string(), home / ".claude-docs");
@@ -338,10 +352,13 @@ TEST_F(ClaudeProfiles, RemoveDataDirRemovesOnlyProfileFoldersUnderHome) {
         {h, "Refusing to delete the home or root directory."},
         {"/", "Refusing to delete the home or root directory."},
         {h + "/a/..", "Refusing to delete the home or root directory."},
-        {home.path().parent_path().string(), "Refusing to delete an ancestor of the home directory."},
+        {home.path().parent_path().string(),
+         "Refusing to delete an ancestor of the home directory."},
         {"/usr", "Refusing to delete /usr — not safely under the home directory."},
-        {h + "/.claude", "Refusing to delete " + h + "/.claude — too shallow under the home directory."},
-        {h + "/Documents", "Refusing to delete " + h + "/Documents — too shallow under the home directory."},
+        {h + "/.claude",
+         "Refusing to delete " + h + "/.claude — too shallow under the home directory."},
+        {h + "/Documents",
+         "Refusing to delete " + h + "/Documents — too shallow under the home directory."},
         {h + "/.claude-docs",
          "Refusing to delete " + h + "/Documents — too shallow under the home directory."},
         {h + "/.claude-loop",

@@ -47,10 +47,10 @@ TEST(ZshAliasLine, ExpandsInZshToTheVeryFolder) {
           "/U/\"q\" \\b $HOME `id` ;|&*?~/.claude-x", "/U/caf\xC3\xA9/.claude-x"}) {
         write_file(home / "t.zsh", "claude() { print -rn -- \"$CLAUDE_CONFIG_DIR\" }\n" +
                                        zsh_alias_line("claude-x", folder) + "\nclaude-x\n");
-        auto outcome = platform::run_process(
-            {fs::exists("/usr/bin/zsh") ? "/usr/bin/zsh" : "/bin/zsh",
-             {"-f", (home / "t.zsh").string()},
-             std::chrono::seconds(30)});
+        auto outcome =
+            platform::run_process({fs::exists("/usr/bin/zsh") ? "/usr/bin/zsh" : "/bin/zsh",
+                                   {"-f", (home / "t.zsh").string()},
+                                   std::chrono::seconds(30)});
         ASSERT_TRUE(outcome && outcome->succeeded()) << folder;
         EXPECT_EQ(outcome->out, folder);
     }
@@ -118,7 +118,8 @@ TEST(ZshAliasFile, AddingThenRemovingGivesTheFileBack) {
     auto added = write_zsh_alias_block("claude-work", home / ".claude-work");
     ASSERT_TRUE(added);
     EXPECT_EQ(added->native(), rc.native());
-    const std::string work = "alias claude-work='CLAUDE_CONFIG_DIR=" + (home / ".claude-work").string() + " claude'";
+    const std::string work =
+        "alias claude-work='CLAUDE_CONFIG_DIR=" + (home / ".claude-work").string() + " claude'";
     EXPECT_EQ(read_file(rc), "export PATH=/opt/bin:$PATH\n\n" + block({work}));
     ASSERT_TRUE(remove_zsh_alias_line("claude-work"));
     EXPECT_EQ(read_file(rc), "export PATH=/opt/bin:$PATH\n");

@@ -29,7 +29,8 @@ namespace {
 
 // The command of a `do shell script "..."` line, its string escapes undone.
 std::optional<std::string> shell_command_of(std::string_view script) {
-    while (!script.empty() && std::string_view(" \t\r\n").find(script.back()) != std::string_view::npos)
+    while (!script.empty() &&
+           std::string_view(" \t\r\n").find(script.back()) != std::string_view::npos)
         script.remove_suffix(1);
     constexpr std::string_view head = "do shell script \"";
     if (!script.starts_with(head) || !script.ends_with('"') || script.size() <= head.size())
@@ -45,12 +46,23 @@ std::optional<std::string> shell_command_of(std::string_view script) {
         }
         if (++i == body.size()) return std::nullopt;
         switch (body[i]) {
-            case '\\': out += '\\'; break;
-            case '"': out += '"'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            default: return std::nullopt;
+            case '\\':
+                out += '\\';
+                break;
+            case '"':
+                out += '"';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            default:
+                return std::nullopt;
         }
     }
     return out;
@@ -59,16 +71,17 @@ std::optional<std::string> shell_command_of(std::string_view script) {
 std::string sh_single_quoted(std::string_view text) {
     std::string out = "'";
     for (const char c : text) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
     return out + "'";
 }
 
 std::string info_plist(const std::string& name) {
     std::string id;
-    for (const char c : name)
-        id += (std::isalnum(static_cast<unsigned char>(c)) ? c : '-');
+    for (const char c : name) id += (std::isalnum(static_cast<unsigned char>(c)) ? c : '-');
     const auto entry = [](std::string_view key, std::string_view value) {
         return "\t<key>" + xml_escape(key) + "</key>\n\t<string>" + xml_escape(value) +
                "</string>\n";
@@ -100,8 +113,10 @@ int main(int argc, char** argv) {
     std::optional<fs::path> source;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "-o" && i + 1 < argc) out = argv[++i];
-        else if (!source && !arg.starts_with('-')) source = arg;
+        if (arg == "-o" && i + 1 < argc)
+            out = argv[++i];
+        else if (!source && !arg.starts_with('-'))
+            source = arg;
         else {
             std::cerr << "usage: osacompile -o NAME.app FILE\n";
             return 1;
@@ -132,9 +147,12 @@ int main(int argc, char** argv) {
         "#!/bin/sh\n"
         "# Applet of the osacompile stand-in: runs the command of the script's\n"
         "# `do shell script`, with the stand-ins first on the search path.\n"
-        "PATH=" + sh_single_quoted(own_folder().string()) + ":/usr/bin:/bin\n"
+        "PATH=" +
+        sh_single_quoted(own_folder().string()) +
+        ":/usr/bin:/bin\n"
         "export PATH\n"
-        "exec /bin/sh -c " + sh_single_quoted(*command) + "\n";
+        "exec /bin/sh -c " +
+        sh_single_quoted(*command) + "\n";
     // An empty icon family: the magic and the length of the header alone.
     const std::string icon("icns\0\0\0\x08", 8);
     const auto rw = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |

@@ -96,7 +96,8 @@ bool apply_command(std::string& xml, std::string_view command) {
         return false;
     }
     std::size_t at = dict->close;
-    std::string added = "\t<key>" + xml_escape(key) + "</key>\n\t" + string_element(value_text(rest)) + "\n";
+    std::string added =
+        "\t<key>" + xml_escape(key) + "</key>\n\t" + string_element(value_text(rest)) + "\n";
     if (at == 0 || xml[at - 1] != '\n') added.insert(0, "\n");
     xml.insert(at, added);
     return true;

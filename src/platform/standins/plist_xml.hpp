@@ -27,10 +27,17 @@ inline std::string xml_escape(std::string_view raw) {
     std::string out;
     for (const char c : raw) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -46,11 +53,16 @@ inline std::string xml_unescape(std::string_view raw) {
         const auto semi = raw.find(';', i);
         const std::string_view entity =
             semi == std::string_view::npos ? std::string_view() : raw.substr(i + 1, semi - i - 1);
-        if (entity == "amp") out += '&';
-        else if (entity == "lt") out += '<';
-        else if (entity == "gt") out += '>';
-        else if (entity == "quot") out += '"';
-        else if (entity == "apos") out += '\'';
+        if (entity == "amp")
+            out += '&';
+        else if (entity == "lt")
+            out += '<';
+        else if (entity == "gt")
+            out += '>';
+        else if (entity == "quot")
+            out += '"';
+        else if (entity == "apos")
+            out += '\'';
         else {
             out += '&';
             continue;
@@ -64,7 +76,8 @@ namespace detail {
 
 inline void skip_space_and_comments(std::string_view xml, std::size_t& at) {
     for (;;) {
-        while (at < xml.size() && std::string_view(" \t\r\n").find(xml[at]) != std::string_view::npos)
+        while (at < xml.size() &&
+               std::string_view(" \t\r\n").find(xml[at]) != std::string_view::npos)
             ++at;
         if (xml.substr(at).starts_with("<!--")) {
             const auto end = xml.find("-->", at);
@@ -96,8 +109,10 @@ inline std::optional<std::pair<std::string, std::size_t>> element_at(std::string
             pos = end + 3;
             continue;
         }
-        if (tag.starts_with("</")) --depth;
-        else if (!tag.ends_with("/>") && !tag.starts_with("<?") && !tag.starts_with("<!")) ++depth;
+        if (tag.starts_with("</"))
+            --depth;
+        else if (!tag.ends_with("/>") && !tag.starts_with("<?") && !tag.starts_with("<!"))
+            ++depth;
         pos = close + 1;
         if (depth == 0) return std::pair{std::move(name), pos};
     }
@@ -149,7 +164,8 @@ inline const PlistEntry* find_entry(const PlistDict& dict, std::string_view key)
 // The text of a <string> entry.
 inline std::optional<std::string> string_value(std::string_view xml, const PlistEntry& entry) {
     if (entry.tag != "string") return std::nullopt;
-    const std::string_view element = xml.substr(entry.value_begin, entry.value_end - entry.value_begin);
+    const std::string_view element =
+        xml.substr(entry.value_begin, entry.value_end - entry.value_begin);
     if (element == "<string/>") return std::string();
     constexpr std::string_view open = "<string>", close = "</string>";
     if (!element.starts_with(open) || !element.ends_with(close)) return std::nullopt;

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         for (const char flag : std::string_view(argv[i]).substr(1)) {
-            if (flag == 'd') remove = true;
+            if (flag == 'd')
+                remove = true;
             else if (flag != 'r') {
                 std::cerr << "usage: xattr -d [-r] attr_name file [file ...]\n";
                 return 2;
