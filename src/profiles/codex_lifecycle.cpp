@@ -61,7 +61,7 @@ Status ensure_codex_file_auth_backend(const Path& codex_home) {
     return write_string_atomically(config, *updated);
 }
 
-Result<CodexInstall> create_codex_profile(std::string_view typed) {
+Result<CodexInstall> create_codex_profile(const std::string& typed) {
     const std::string name = sanitize_profile_name(typed);
     if (name.empty()) return fail("Profile name cannot be empty");
 
@@ -126,7 +126,7 @@ Result<CodexInstall> create_codex_profile(std::string_view typed) {
     };
 }
 
-Status launch_codex_install(std::string_view install_id) {
+Status launch_codex_install(const std::string& install_id) {
     auto installs = list_codex_installs();
     if (!installs) return fail(std::move(installs).error());
     const CodexInstall* install = find_install(*installs, install_id);
@@ -155,7 +155,7 @@ Status launch_codex_install(std::string_view install_id) {
                        "Launch Codex profile");
 }
 
-Status delete_codex_profile(std::string_view install_id, bool delete_data) {
+Status delete_codex_profile(const std::string& install_id, bool delete_data) {
     auto installs = list_codex_installs();
     if (!installs) return fail(std::move(installs).error());
     const CodexInstall* install = find_install(*installs, install_id);
@@ -178,10 +178,15 @@ Status delete_codex_profile(std::string_view install_id, bool delete_data) {
         if (!expected) return fail(std::move(expected).error());
         if (!paths::equal(Path(install->data_dir), Path(text_of(*expected))))
             return fail("Default Codex data dir path mismatch — refusing to delete.");
-        TANDREL_TRY(remove_data_dir(*expected));
         auto home = codex_home_dir();
         if (!home) return fail(std::move(home).error());
-        return remove_data_dir(*home);
+        auto data_target = data_dir_removal_target(*expected);
+        if (!data_target) return fail(std::move(data_target).error());
+        auto home_target = data_dir_removal_target(*home);
+        if (!home_target) return fail(std::move(home_target).error());
+        if (*data_target) TANDREL_TRY(remove_path(**data_target));
+        if (*home_target) TANDREL_TRY(remove_path(**home_target));
+        return {};
     }
 
     auto registry = load_registry();
@@ -202,25 +207,31 @@ Status delete_codex_profile(std::string_view install_id, bool delete_data) {
             return fail("Codex profile launcher path mismatch — refusing to delete.");
         launcher = *implied;
     }
-    std::optional<Path> data_dir;
-    std::optional<Path> home;
+    std::optional<Path> data_target;
+    std::optional<Path> home_target;
     if (delete_data) {
         auto implied = codex_data_dir_for(install->name);
         if (!implied) return fail(std::move(implied).error());
         if (!is_implied_path(install->data_dir, *implied,
                              paths::join(*user_home, "Library/Application Support")))
             return fail("Codex profile data dir path mismatch — refusing to delete.");
-        data_dir = *implied;
+        auto data = data_dir_removal_target(*implied);
+        if (!data) return fail(std::move(data).error());
+        data_target = std::move(*data);
         auto profile_home = codex_home_dir_for(install->name);
         if (!profile_home) return fail(std::move(profile_home).error());
         auto default_home = codex_home_dir();
         if (!default_home) return fail(std::move(default_home).error());
-        if (!paths::equal(*profile_home, *default_home)) home = *profile_home;
+        if (!paths::equal(*profile_home, *default_home)) {
+            auto home = data_dir_removal_target(*profile_home);
+            if (!home) return fail(std::move(home).error());
+            home_target = std::move(*home);
+        }
     }
 
     if (launcher) TANDREL_TRY(remove_path(*launcher));
-    if (data_dir) TANDREL_TRY(remove_data_dir(*data_dir));
-    if (home) TANDREL_TRY(remove_data_dir(*home));
+    if (data_target) TANDREL_TRY(remove_path(*data_target));
+    if (home_target) TANDREL_TRY(remove_path(*home_target));
 
     entry->codex = nullptr;
     if (profile_type_for(*entry) == "empty")

@@ -23,17 +23,17 @@ Status ensure_codex_file_auth_backend(const Path& codex_home);
 // A data folder ~/Library/Application Support/Codex-{Title}, a home
 // ~/.codex-{name} with file credentials, the launcher
 // ~/Applications/Codex {Title}.app and the `codex` part of the entry.
-Result<CodexInstall> create_codex_profile(std::string_view name);
+Result<CodexInstall> create_codex_profile(const std::string& name);
 
 // Opens the Codex app with `open`: the default install as it is, a profile on
 // its data folder and home (after forcing file credentials there and
 // repairing a launcher that predates the stored "codexHome").
-Status launch_codex_install(std::string_view install_id);
+Status launch_codex_install(const std::string& install_id);
 
 // Removes a profile's launcher and `codex` part (with `delete_data`, its data
 // folder and home too), or erases the default install's data and home while no
 // Codex profile is left. Paths are the ones the profile's name implies; one
 // that the registry records otherwise is refused before anything is removed.
-Status delete_codex_profile(std::string_view install_id, bool delete_data);
+Status delete_codex_profile(const std::string& install_id, bool delete_data);
 
 }  // namespace tandrel::profiles

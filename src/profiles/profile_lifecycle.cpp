@@ -69,7 +69,7 @@ bool is_implied_path(std::string_view stored, const Path& implied, const Path& f
            paths::equal(Path(std::string(stored)), Path(text_of(implied)));
 }
 
-Result<DesktopInstall> create_desktop_profile(std::string_view typed) {
+Result<DesktopInstall> create_desktop_profile(const std::string& typed) {
     const std::string name = sanitize_profile_name(typed);
     if (name.empty()) return fail("Profile name cannot be empty");
 
@@ -113,7 +113,7 @@ Result<DesktopInstall> create_desktop_profile(std::string_view typed) {
     };
 }
 
-Result<CodeInstall> create_code_profile(std::string_view typed, bool seed_from_default) {
+Result<CodeInstall> create_code_profile(const std::string& typed, bool seed_from_default) {
     const std::string name = sanitize_profile_name(typed);
     if (name == "claude") return fail("Alias would shadow the bare `claude` command");
     if (name.empty()) return fail("Profile name cannot be empty");
@@ -202,14 +202,14 @@ Status copy_seed_dir(const Path& source, const Path& target) {
     return {};
 }
 
-Status remove_data_dir(const Path& folder) {
+Result<std::optional<Path>> data_dir_removal_target(const Path& folder) {
     auto home = home_dir();
     if (!home) return fail(std::move(home).error());
 
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(folder.c_str(), nullptr),
                                                          &std::free);
     if (!resolved) {
-        if (errno == ENOENT) return {};
+        if (errno == ENOENT) return std::optional<Path>();
         return fail(fmt::format("Canonicalize {}: {}", paths::display(folder), last_os_cause()));
     }
     const Path canonical(resolved.get());
@@ -229,10 +229,17 @@ Status remove_data_dir(const Path& folder) {
             return fail(fmt::format("Refusing to delete {} — too shallow under the home directory.",
                                     paths::display(canonical)));
     }
-    return remove_path(canonical);
+    return std::optional<Path>(canonical);
 }
 
-Status launch_desktop_install(std::string_view install_id) {
+Status remove_data_dir(const Path& folder) {
+    auto target = data_dir_removal_target(folder);
+    if (!target) return fail(std::move(target).error());
+    if (!*target) return {};
+    return remove_path(**target);
+}
+
+Status launch_desktop_install(const std::string& install_id) {
     auto installs = list_desktop_installs();
     if (!installs) return fail(std::move(installs).error());
     const DesktopInstall* install = nullptr;
@@ -261,7 +268,7 @@ Status launch_desktop_install(std::string_view install_id) {
     return fail("Claude.app source is missing");
 }
 
-Status delete_desktop_profile(std::string_view install_id, bool delete_data) {
+Status delete_desktop_profile(const std::string& install_id, bool delete_data) {
     auto installs = list_desktop_installs();
     if (!installs) return fail(std::move(installs).error());
     const DesktopInstall* install = nullptr;
@@ -306,28 +313,32 @@ Status delete_desktop_profile(std::string_view install_id, bool delete_data) {
         launcher = *implied;
     }
     const std::string* alias = entry->has_code() ? text_member(entry->code, "aliasName") : nullptr;
-    std::optional<Path> config_dir;
+    std::optional<Path> config_target;
     if (const std::string* stored =
             entry->has_code() ? text_member(entry->code, "configDir") : nullptr;
         stored && delete_data) {
         const Path implied = paths::join(*home, ".claude-" + sanitize_profile_name(install->name));
         if (!is_implied_path(*stored, implied, *home))
             return fail("Claude Code config dir path mismatch — refusing to delete.");
-        config_dir = implied;
+        auto target = data_dir_removal_target(implied);
+        if (!target) return fail(std::move(target).error());
+        config_target = std::move(*target);
     }
-    std::optional<Path> data_dir;
+    std::optional<Path> data_target;
     if (delete_data) {
         auto implied = default_data_dir_for(install->name);
         if (!implied) return fail(std::move(implied).error());
         if (!is_implied_path(install->data_dir, *implied, support))
             return fail("Profile data dir path mismatch — refusing to delete.");
-        data_dir = *implied;
+        auto target = data_dir_removal_target(*implied);
+        if (!target) return fail(std::move(target).error());
+        data_target = std::move(*target);
     }
 
     if (launcher) TANDREL_TRY(remove_path(*launcher));
     if (alias) (void)remove_zsh_alias_line(*alias);
-    if (config_dir) TANDREL_TRY(remove_data_dir(*config_dir));
-    if (data_dir) TANDREL_TRY(remove_data_dir(*data_dir));
+    if (config_target) TANDREL_TRY(remove_path(*config_target));
+    if (data_target) TANDREL_TRY(remove_path(*data_target));
 
     entry->desktop.reset();
     entry->code = nullptr;

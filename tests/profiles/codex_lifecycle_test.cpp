@@ -311,6 +311,15 @@ TEST_F(CodexProfiles, TheDefaultInstallIsErasedOnlyWithItsDataAndWhenNoProfileRe
     EXPECT_TRUE(fs::exists(home / ".codex/config.toml"));
 
     ASSERT_TRUE(delete_codex_profile("profile:work", false));
+    // A CODEX_HOME that no delete may remove stops the erase before the data goes.
+    home.set_env("CODEX_HOME", (home / "Documents").string());
+    fs::create_directories(home / "Documents");
+    EXPECT_EQ(error_of(delete_codex_profile("default", true)),
+              "Refusing to delete " + (home / "Documents").string() +
+                  " — too shallow under the home directory.");
+    EXPECT_TRUE(fs::exists(default_data / "state.json"));
+    home.set_env("CODEX_HOME", std::nullopt);
+
     const std::string registry_before = read_file(home / ".config/orvane/profiles.json");
     ASSERT_TRUE(delete_codex_profile("default", true));
     EXPECT_FALSE(fs::exists(default_data));

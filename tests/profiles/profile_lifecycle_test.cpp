@@ -319,6 +319,19 @@ TEST_F(ClaudeProfiles, DeletingIsRefusedWithTheseTextsAndRemovesNothing) {
               "Profile data dir path mismatch — refusing to delete.");
     nothing_removed("mismatch");
     EXPECT_TRUE(fs::is_directory(home / "Documents"));
+
+    // The data folder links out of the home folder: refused before the
+    // launcher, the alias or the Claude Code folder go.
+    edit_registry([&](RegistryProfile& p) { p.desktop->data_dir = data_dir("WORK").string(); });
+    const fs::path outside = home.path().string() + "-outside";
+    fs::create_directories(outside);
+    fs::remove_all(data_dir("WORK"));
+    make_link(outside.string(), data_dir("WORK"));
+    EXPECT_EQ(error_of(delete_desktop_profile("profile:work", true)),
+              "Refusing to delete " + outside.string() + " — not safely under the home directory.");
+    nothing_removed("data folder outside the home");
+    EXPECT_TRUE(fs::is_directory(outside));
+    fs::remove_all(outside);
 }
 
 TEST_F(ClaudeProfiles, TheDefaultInstallIsErasedOnlyWithItsData) {
