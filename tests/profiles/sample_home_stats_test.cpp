@@ -1,7 +1,6 @@
-// The sample home must give every Claude Desktop profile real statistics, so
-// the profile detail can be tried without accounts.
-
-#include <algorithm>
+// The sample home gives the profile statistics real figures: the default
+// install with one account and recent code-panel sessions, WORK with several
+// accounts, Research with none.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(SampleHome, EveryDesktopProfileHasStatistics) {
+TEST(SampleHome, ProfileStatisticsShowTheSampleFigures) {
     testing::TempHome home;
     const fs::path sample = home / "sample";
     auto built = platform::run_process(
@@ -31,35 +30,38 @@ TEST(SampleHome, EveryDesktopProfileHasStatistics) {
     tools.ps = ps.path();
     const platform::ScopedSystemTools fakes(tools);
 
-    const auto installs = list_desktop_installs();
-    ASSERT_TRUE(installs) << installs.error();
-    ASSERT_GE(installs->size(), 3u);
-    for (const auto& install : *installs) {
-        const auto s = get_profile_stats(install.id);
-        ASSERT_TRUE(s) << s.error();
-        SCOPED_TRACE(install.id);
-        EXPECT_TRUE(s->account_id && s->org_id && s->device_id && s->tokens_today_date);
-        EXPECT_GT(s->tokens_today, 0u);
-        EXPECT_GE(s->identities.size(), 2u);
-        EXPECT_TRUE(s->identities.front().is_owner);
-        EXPECT_GT(s->cowork_session_count, 0u);
-        EXPECT_GT(s->code_session_count, 0u);
-        EXPECT_GT(s->code_sessions_last_7d, 0u);
-        EXPECT_GT(s->code_sessions_last_30d, s->code_sessions_last_7d);
-        EXPECT_TRUE(s->top_model_last_7d);
-        EXPECT_FALSE(s->code_recent_cwds.empty());
-        EXPECT_GT(s->extension_count, 0u);
-        EXPECT_GT(s->mcp_server_count, 0u);
-        EXPECT_EQ(s->cowork_skill_count, 3u);
-        EXPECT_GT(s->ssh_remote_count, 0u);
-        EXPECT_TRUE(s->disk_bytes && s->code_panel_bytes && s->cowork_agent_bytes);
-    }
-    // The code-panel workspace of the profile whose folder sorts last is linked
-    // to the default one.
-    const auto last = std::ranges::max(*installs, {}, &DesktopInstall::data_dir);
-    for (const auto& install : *installs)
-        EXPECT_EQ(get_profile_stats(install.id)->link_group.has_value(), install.id == last.id)
-            << install.id;
+    const auto main = get_profile_stats("default");
+    ASSERT_TRUE(main) << main.error();
+    EXPECT_TRUE(main->account_id && main->org_id && main->device_id);
+    EXPECT_GT(main->tokens_today, 0u);
+    ASSERT_EQ(main->identities.size(), 1u);
+    EXPECT_TRUE(main->identities[0].is_owner);
+    EXPECT_EQ(main->identities[0].agent_session_count, 3u);
+    EXPECT_EQ(main->code_session_count, 10u);
+    EXPECT_EQ(main->code_sessions_last_5h, 3u);
+    EXPECT_EQ(main->code_sessions_last_7d, 10u);
+    EXPECT_EQ(main->top_model_last_7d, "opus-4");
+    EXPECT_EQ(main->code_recent_cwds, (std::vector<std::string>{(sample / "code/site").string()}));
+    EXPECT_EQ(main->extension_count, 2u);
+    EXPECT_EQ(main->cowork_skill_count, 2u);
+    EXPECT_EQ(main->ssh_remote_count, 2u);
+    EXPECT_TRUE(main->disk_bytes && main->code_panel_bytes && main->cowork_agent_bytes);
+
+    const auto work = get_profile_stats("profile:work");
+    ASSERT_TRUE(work) << work.error();
+    ASSERT_EQ(work->identities.size(), 3u);
+    EXPECT_TRUE(work->identities[0].is_owner);
+    EXPECT_EQ(work->identities[1].account_name, "Jordan Lee");
+    EXPECT_EQ(work->identities[2].last_activity_ms, std::nullopt);  // never ran anything
+    EXPECT_EQ(work->cowork_session_count, 2u);
+    EXPECT_EQ(work->code_sessions_last_5h, 1u);
+
+    const auto research = get_profile_stats("profile:research");
+    ASSERT_TRUE(research) << research.error();
+    EXPECT_TRUE(research->identities.empty());
+    EXPECT_EQ(research->account_id, std::nullopt);
+    EXPECT_EQ(research->code_session_count, 0u);
+    EXPECT_EQ(research->code_panel_bytes, std::nullopt);
 }
 
 }  // namespace
