@@ -87,3 +87,77 @@ std::size_t count_code_points(std::string_view text) {
 }
 
 }  // namespace tandrel::utf8
+
+namespace tandrel::utf8 {
+namespace {
+
+// The code point of the valid sequence at `i` and its length; an invalid byte
+// decodes as itself with length 1, which is never White_Space above U+007F.
+char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
+    std::size_t bad = 0;
+    len = sequence_length(s, i, bad);
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (len == 0) {
+        len = 1;
+        return 0xFFFD;
+    }
+    if (len == 1) return b0;
+    char32_t cp = b0 & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return cp;
+}
+
+// Start of the code point that ends just before `end`.
+std::size_t previous_start(std::string_view s, std::size_t end) {
+    std::size_t i = end - 1;
+    const std::size_t floor = end >= 4 ? end - 4 : 0;
+    while (i > floor && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+    std::size_t len = 0;
+    decode_at(s, i, len);
+    return i + len == end ? i : end - 1;
+}
+
+}  // namespace
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end) {
+        std::size_t len = 0;
+        if (!is_white_space(decode_at(text, begin, len))) break;
+        begin += len;
+    }
+    while (end > begin) {
+        const std::size_t start = previous_start(text, end);
+        std::size_t len = 0;
+        if (start < begin || !is_white_space(decode_at(text, start, len))) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::string collapse_white_space(std::string_view text) {
+    std::string out;
+    std::size_t i = 0;
+    bool pending_blank = false;
+    while (i < text.size()) {
+        std::size_t len = 0;
+        const bool space = is_white_space(decode_at(text, i, len));
+        if (space) {
+            pending_blank = !out.empty();
+        } else {
+            if (pending_blank) out += ' ';
+            pending_blank = false;
+            out.append(text.substr(i, len));
+        }
+        i += len;
+    }
+    return out;
+}
+
+}  // namespace tandrel::utf8
