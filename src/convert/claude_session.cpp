@@ -1,5 +1,7 @@
 #include "convert/claude_session.hpp"
 
+#include <unistd.h>
+
 #include <system_error>
 
 #include <fmt/format.h>
@@ -114,7 +116,7 @@ Result<ClaudeSessionWriter> ClaudeSessionWriter::create(const paths::Path& claud
     const auto folder =
         paths::join(paths::join(claude_home, "projects"), project_dir_name(folder_cwd));
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    const bool made = std::filesystem::create_directories(folder, ec);
     if (ec) return fail(fmt::format("Create {}: {}", paths::display(folder), os_cause(ec)));
     std::string session_id = uuid_v4();
     const auto file = paths::join(folder, session_id + ".jsonl");
@@ -124,6 +126,7 @@ Result<ClaudeSessionWriter> ClaudeSessionWriter::create(const paths::Path& claud
                                model ? std::move(*model) : std::string(kDefaultModel));
     writer.session_id_ = std::move(session_id);
     writer.start_ms_ = now_unix_millis();
+    if (made) writer.made_folder_ = folder;
     return writer;
 }
 
@@ -213,6 +216,11 @@ Result<WrittenSession> ClaudeSessionWriter::finish() {
     if (written_ == 0) out_.buffer() += '\n';
     TANDREL_TRY(out_.finish());
     return WrittenSession{path_, session_id_, written_};
+}
+
+void ClaudeSessionWriter::abandon() {
+    out_.abandon();
+    if (made_folder_) ::rmdir(made_folder_->c_str());  // only ever removes an empty folder
 }
 
 Result<WrittenSession> emit_claude_session(const Ir& ir, const paths::Path& claude_home) {

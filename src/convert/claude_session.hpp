@@ -55,10 +55,15 @@ public:
 
     Result<WrittenSession> finish();
 
+    // Gives the session up: its file is removed, and so is its project
+    // folder when this writer made it and it is still empty.
+    void abandon();
+
 private:
     ClaudeSessionWriter(FileOut out, std::string path, std::string cwd, std::string model);
 
     FileOut out_;
+    std::optional<paths::Path> made_folder_;
     std::string path_;
     std::string cwd_;
     std::string model_;

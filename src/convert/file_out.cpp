@@ -23,10 +23,14 @@ Result<FileOut> FileOut::create(const paths::Path& path) {
 }
 
 FileOut::~FileOut() {
-    if (fd_ && !done_) {
-        fd_.reset();
-        ::unlink(path_.c_str());
-    }
+    if (fd_) abandon();
+}
+
+void FileOut::abandon() {
+    if (done_) return;
+    fd_.reset();
+    ::unlink(path_.c_str());
+    done_ = true;
 }
 
 Status FileOut::failed(int error) {

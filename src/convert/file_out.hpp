@@ -29,6 +29,9 @@ public:
     // file is removed then.
     Status finish();
 
+    // Closes and removes the file.
+    void abandon();
+
 private:
     FileOut(paths::Path path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
     Status write_buffer();

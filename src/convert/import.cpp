@@ -8,6 +8,7 @@
 
 #include "convert/claude_session.hpp"
 #include "convert/codex_rollout.hpp"
+#include "convert/handover.hpp"
 #include "convert/resolve.hpp"
 #include "profiles/dir_handle.hpp"
 #include "profiles/utf8.hpp"
@@ -99,12 +100,14 @@ Result<ImportResult> emit_codex_from_claude_file(const paths::Path& file) {
 
     auto writer = RolloutWriter::create(default_codex_home(), cwd);
     if (!writer) return fail(std::move(writer).error());
-    Status status;
-    read_claude_records(file, [&](ClaudeRecord& record) {
-        if (record.turn) status = writer->add(*record.turn);
-        return status.has_value();
-    });
-    if (!status) return fail(std::move(status).error());
+    const auto status = read_while_writing(
+        [&](TurnHandover& out) {
+            read_claude_records(file, [&](ClaudeRecord& record) {
+                return !record.turn || out.put(std::move(*record.turn));
+            });
+        },
+        [&](const Turn& turn) { return writer->add(turn); });
+    if (!status) return fail(status.error());
     auto written = writer->finish();
     if (!written) return fail(std::move(written).error());
     return ImportResult{paths::display(file), written->path, written->session_id,
@@ -124,6 +127,62 @@ Result<ImportResult> import_claude_session_to_codex(std::string source) {
     return fail(project_message(source));
 }
 
+namespace {
+
+// The folder and model that a rollout's "session_meta" lines name; a later
+// line that names one replaces it.
+struct CodexSetting {
+    std::optional<std::string> cwd, model;
+
+    void take(std::optional<std::string_view> c, std::optional<std::string_view> m) {
+        if (c) cwd = std::string(*c);
+        if (m) model = std::string(*m);
+    }
+    bool operator==(const CodexSetting&) const = default;
+};
+
+// Writes the Claude Code session of a rollout with the folder and model of
+// `used`, and reports in `named` the setting the whole rollout names. When
+// the two differ and `settled` is not set, the session is abandoned (no file
+// stays) and none is returned.
+Result<std::optional<WrittenSession>> write_claude_from(const paths::Path& rollout,
+                                                        const CodexSetting& used,
+                                                        CodexSetting& named, bool settled) {
+    auto writer =
+        ClaudeSessionWriter::create(default_claude_home(), used.cwd.value_or(""), used.model);
+    if (!writer) return fail(std::move(writer).error());
+    named = {};
+    const auto status = read_while_writing(
+        [&](TurnHandover& out) {
+            TurnAccumulator turns;
+            bool open = true;
+            const auto hand_over = [&](std::vector<Turn> closed) {
+                for (auto& turn : closed) open = open && out.put(std::move(turn));
+            };
+            read_codex_items(rollout,
+                             {.meta = [&](std::optional<std::string_view> c,
+                                          std::optional<std::string_view> m) { named.take(c, m); },
+                              .block =
+                                  [&](std::string_view role, Block block) {
+                                      turns.push(role, std::move(block));
+                                      hand_over(turns.take_closed());
+                                      return open;
+                                  }});
+            if (open) hand_over(turns.finish());
+        },
+        [&](const Turn& turn) { return writer->add(turn); });
+    if (!status) return fail(status.error());
+    if (!settled && named != used) {
+        writer->abandon();
+        return std::optional<WrittenSession>();
+    }
+    auto written = writer->finish();
+    if (!written) return fail(std::move(written).error());
+    return std::optional<WrittenSession>(std::move(*written));
+}
+
+}  // namespace
+
 Result<ImportResult> import_codex_session_to_claude_in(std::string_view query,
                                                        const paths::Path& codex_home) {
     const auto rollout = resolve_codex_session(query, codex_home);
@@ -131,54 +190,35 @@ Result<ImportResult> import_codex_session_to_claude_in(std::string_view query,
         return fail(fmt::format("No Codex session found for: {}",
                                 query.empty() ? std::string_view("(latest)") : query));
 
-    // The last "session_meta" line names the folder and the model, so the
-    // first look reads to the end; it parses only lines that can be one, once
-    // it has seen a block that will become a record.
-    std::optional<std::string> cwd, model;
+    // The last "session_meta" line names the folder and the model. Rollouts
+    // name them before their first item, so the conversion starts with what
+    // the lines up to the first block with content say, and starts over in
+    // the rare rollout whose later lines say otherwise.
+    CodexSetting used;
     bool has_content = false;
     read_codex_items(*rollout,
-                     {.meta =
-                          [&](std::optional<std::string_view> c, std::optional<std::string_view> m) {
-                              if (c) cwd = std::string(*c);
-                              if (m) model = std::string(*m);
-                          },
+                     {.meta = [&](std::optional<std::string_view> c,
+                                  std::optional<std::string_view> m) { used.take(c, m); },
                       .block =
                           [&](std::string_view, Block block) {
-                              has_content = has_content || has_claude_content(block);
-                              return true;
-                          }},
-                     [&](std::string_view raw) {
-                         return !has_content || may_contain(raw, "session_meta");
-                     });
+                              has_content = has_claude_content(block);
+                              return !has_content;
+                          }});
     // A rollout whose every block is an empty text would give a session with
     // no record: that is no conversion.
     if (!has_content)
         return fail(
             fmt::format("Codex session has no convertible turns: {}", paths::display(*rollout)));
 
-    const std::string folder = cwd.value_or("");
-    auto writer = ClaudeSessionWriter::create(default_claude_home(), folder, model);
-    if (!writer) return fail(std::move(writer).error());
-    TurnAccumulator turns;
-    Status status;
-    const auto drain = [&](std::vector<Turn> closed) {
-        for (const auto& turn : closed) {
-            if (status) status = writer->add(turn);
-        }
-    };
-    read_codex_items(*rollout, {.meta = {},
-                                .block =
-                                    [&](std::string_view role, Block block) {
-                                        turns.push(role, std::move(block));
-                                        drain(turns.take_closed());
-                                        return status.has_value();
-                                    }});
-    drain(turns.finish());
-    if (!status) return fail(std::move(status).error());
-    auto written = writer->finish();
+    CodexSetting named;
+    auto written = write_claude_from(*rollout, used, named, false);
+    if (written && !*written) {
+        used = named;
+        written = write_claude_from(*rollout, used, named, true);
+    }
     if (!written) return fail(std::move(written).error());
-    return ImportResult{paths::display(*rollout), written->path, written->session_id,
-                        cwd_or_home(folder),      written->count, std::nullopt};
+    return ImportResult{paths::display(*rollout), (*written)->path, (*written)->session_id,
+                        cwd_or_home(used.cwd.value_or("")), (*written)->count, std::nullopt};
 }
 
 }  // namespace tandrel::convert

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "profiles/utf8.hpp"
@@ -235,8 +237,73 @@ nlohmann::json parse_or_raw(LineParser& parser, std::string_view text) {
     return nlohmann::json{{"raw", std::string(text)}};
 }
 
+namespace {
+
+// A substring search sixteen places at a time: a place is a candidate when
+// the needle's first and last bytes both match there, which is rare, and only
+// candidates are compared whole. Library searches run at a fraction of this
+// speed on long lines of text.
+std::size_t find_bytes(std::string_view haystack, std::string_view needle, std::size_t from) {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    const std::size_t n = needle.size();
+    if (from > haystack.size() || n == 0 || haystack.size() - from < n)
+        return n == 0 && from <= haystack.size() ? from : std::string_view::npos;
+    const char* const base = haystack.data();
+    const char* p = base + from;
+    const char* const last_start = base + haystack.size() - n;  // the last place that fits
+    const Bytes first = Bytes{} + static_cast<unsigned char>(needle.front());
+    const Bytes last = Bytes{} + static_cast<unsigned char>(needle.back());
+    while (last_start - p >= 16) {
+        Bytes a, b;
+        std::memcpy(&a, p, 16);
+        std::memcpy(&b, p + n - 1, 16);
+        const auto hits = (a == first) & (b == last);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &hits, 16);
+        for (int half = 0; half < 2; ++half) {
+            // Each lane is all ones or all zeros; lanes are taken lowest first.
+            for (std::uint64_t h = halves[half]; h != 0;) {
+                const int lane = std::countr_zero(h) >> 3;
+                const char* at = p + half * 8 + lane;
+                if (n <= 2 || std::memcmp(at + 1, needle.data() + 1, n - 2) == 0)
+                    return static_cast<std::size_t>(at - base);
+                h &= ~(std::uint64_t{0xFF} << (lane * 8));
+            }
+        }
+        p += 16;
+    }
+    for (; p <= last_start; ++p)
+        if (*p == needle.front() && std::memcmp(p, needle.data(), n) == 0)
+            return static_cast<std::size_t>(p - base);
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 bool may_contain(std::string_view raw, std::string_view word) {
-    return raw.find(word) != std::string_view::npos || raw.find("\\u") != std::string_view::npos;
+    if (find_bytes(raw, word, 0) != std::string_view::npos) return true;
+    // Any other spelling needs a "\u" escape of one of the word's characters
+    // (the two-character escapes stand for none of them).
+    for (std::size_t at = find_bytes(raw, "\\u", 0); at != std::string_view::npos;
+         at = find_bytes(raw, "\\u", at + 2)) {
+        if (raw.size() - at < 6) return true;
+        unsigned code = 0;
+        for (std::size_t i = at + 2; i < at + 6; ++i) {
+            const char c = raw[i];
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0) {
+                code = 0x10000;  // no escape: whatever follows is someone else's
+                break;
+            }
+            code = code * 16 + static_cast<unsigned>(digit);
+        }
+        if (code < 0x80 && word.find(static_cast<char>(code)) != std::string_view::npos)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace tandrel::convert

@@ -92,8 +92,9 @@ nlohmann::json to_json_value(simdjson::dom::element value);
 // `try_parse_json` with a parser the caller keeps for many texts.
 nlohmann::json parse_or_raw(LineParser& parser, std::string_view text);
 
-// Whether raw JSON text might hold `word` inside a string once escapes are
-// decoded: true when the bytes hold it, or hold any "\u" escape.
+// Whether raw JSON text might hold the ASCII `word` inside a string once
+// escapes are decoded: when its bytes hold it, or hold a "\u" escape of one of
+// its characters. Far cheaper than parsing; never wrong when it says no.
 bool may_contain(std::string_view raw, std::string_view word);
 
 }  // namespace tandrel::convert

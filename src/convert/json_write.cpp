@@ -1,5 +1,7 @@
 #include "convert/json_write.hpp"
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -13,57 +15,85 @@ namespace {
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
 
-// Whether any of the eight bytes needs escaping: below 0x20, '"' or '\'.
-bool needs_escape(std::uint64_t w) {
+// One flag bit per byte that needs escaping (below 0x20, '"' or '\\').
+// Borrows only travel upwards from a flagged byte, so the lowest flag is
+// exact: it marks the first such byte of the word.
+std::uint64_t escape_flags(std::uint64_t w) {
     const std::uint64_t below_space = (w - kOnes * 0x20) & ~w & kHighs;
     const std::uint64_t q = w ^ (kOnes * '"');
     const std::uint64_t quote = (q - kOnes) & ~q & kHighs;
     const std::uint64_t b = w ^ (kOnes * '\\');
     const std::uint64_t backslash = (b - kOnes) & ~b & kHighs;
-    return (below_space | quote | backslash) != 0;
+    return below_space | quote | backslash;
 }
 
-void escape_byte(std::string& out, unsigned char c) {
-    switch (c) {
-        case '"': out += "\\\""; return;
-        case '\\': out += "\\\\"; return;
-        case '\b': out += "\\b"; return;
-        case '\f': out += "\\f"; return;
-        case '\n': out += "\\n"; return;
-        case '\r': out += "\\r"; return;
-        case '\t': out += "\\t"; return;
-        default: break;
-    }
-    if (c < 0x20) {
-        static constexpr char hex[] = "0123456789abcdef";
-        const char esc[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-        out.append(esc, 6);
-        return;
-    }
-    out += static_cast<char>(c);
+// The escapes of the 34 bytes that need one, padded to a word so that one
+// store writes any of them.
+struct Escape {
+    char text[8];
+    std::uint8_t size;
+};
+
+constexpr std::array<Escape, 256> make_escapes() {
+    std::array<Escape, 256> table{};
+    constexpr char hex[] = "0123456789abcdef";
+    for (int c = 0; c < 0x20; ++c)
+        table[c] = {{'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF], 0, 0}, 6};
+    table['"'] = {{'\\', '"'}, 2};
+    table['\\'] = {{'\\', '\\'}, 2};
+    table['\b'] = {{'\\', 'b'}, 2};
+    table['\f'] = {{'\\', 'f'}, 2};
+    table['\n'] = {{'\\', 'n'}, 2};
+    table['\r'] = {{'\\', 'r'}, 2};
+    table['\t'] = {{'\\', 't'}, 2};
+    return table;
+}
+
+constexpr std::array<Escape, 256> kEscapes = make_escapes();
+
+// Writes the escape of one special byte at `o` (which has a word of room)
+// and returns its end.
+inline char* write_escape(char* o, unsigned char c) {
+    std::memcpy(o, kEscapes[c].text, 8);
+    return o + kEscapes[c].size;
 }
 
 bool special(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
 
 // `text` is valid UTF-8 here, so only the ASCII specials need attention.
+// Eight bytes at a time are stored before they are checked: the output has
+// room for the worst case (every byte six long, plus a word), and a special
+// byte is simply overwritten by its escape.
 void append_escaped(std::string& out, std::string_view text) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const char* run = p;
-        for (;;) {
-            while (end - p >= 8) {
-                std::uint64_t w;
-                std::memcpy(&w, p, 8);
-                if (needs_escape(w)) break;
+    static_assert(std::endian::native == std::endian::little);
+    const std::size_t old = out.size();
+    out.resize_and_overwrite(old + text.size() * 6 + 16, [&](char* buf, std::size_t) {
+        char* o = buf + old;
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        while (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            std::memcpy(o, &w, 8);
+            const std::uint64_t flags = escape_flags(w);
+            if (!flags) {
                 p += 8;
+                o += 8;
+                continue;
             }
-            if (p == end || special(static_cast<unsigned char>(*p))) break;
-            ++p;
+            const int k = std::countr_zero(flags) >> 3;
+            p += k;
+            o = write_escape(o + k, static_cast<unsigned char>(*p++));
         }
-        out.append(run, static_cast<std::size_t>(p - run));
-        if (p < end) escape_byte(out, static_cast<unsigned char>(*p++));
-    }
+        for (; p < end; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (special(c))
+                o = write_escape(o, c);
+            else
+                *o++ = static_cast<char>(c);
+        }
+        return static_cast<std::size_t>(o - buf);
+    });
 }
 
 void append_number(std::string& out, const nlohmann::json& value) {

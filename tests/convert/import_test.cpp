@@ -219,6 +219,46 @@ TEST(ImportCodexSession, NothingToWriteIsNoConversion) {
     EXPECT_FALSE(fs::exists(home / ".claude"));
 }
 
+TEST(ImportCodexSession, ALaterMetaLineNamesTheFolderAndModel) {
+    TempHome home;
+    const auto codex = home / ".codex";
+    const auto rollout = codex / "sessions/2025/01/01/rollout-2025-01-01T00-00-00-moved.jsonl";
+    const auto message = [](const std::string& role, const std::string& text) {
+        return json{{"type", "response_item"},
+                    {"payload", {{"type", "message"}, {"role", role},
+                                 {"content", json::array({{{"type", "input_text"}, {"text", text}}})}}}};
+    };
+    write_file(rollout, jsonl({{{"type", "session_meta"}, {"payload", {{"cwd", "/first"}, {"model", "m1"}}}},
+                               message("user", "q"),
+                               message("assistant", "a"),
+                               {{"type", "session_meta"}, {"payload", {{"cwd", "/second"}, {"model", "m2"}}}}}));
+    const auto result = import_codex_session_to_claude_in("moved", codex);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->cwd, "/second");
+    EXPECT_TRUE(result->path.starts_with((home / ".claude/projects/-second/").string())) << result->path;
+    const auto records = json_lines(result->path);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]["cwd"], "/second");
+    EXPECT_EQ(records[1]["message"]["model"], "m2");
+    // Nothing is left where the first lines pointed.
+    EXPECT_FALSE(fs::exists(home / ".claude/projects/-first"));
+    EXPECT_EQ(files_under(home / ".claude").size(), 1u);
+}
+
+TEST(ImportCodexSession, ReportsTheWritersErrors) {
+    TempHome home;
+    const auto codex = home / ".codex";
+    write_file(codex / "sessions/2025/01/01/rollout-x.jsonl",
+               jsonl({{{"type", "session_meta"}, {"payload", {{"cwd", "/w"}}}},
+                      {{"type", "response_item"},
+                       {"payload", {{"type", "message"}, {"role", "user"}, {"content", "hi"}}}}}));
+    write_file(home / ".claude", "a file");
+    const auto result = import_codex_session_to_claude_in("", codex);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Create " + (home / ".claude/projects/-w").string() +
+                                  ": Not a directory (os error 20)");
+}
+
 // Text, reasoning, tool calls and results, an image, two models and
 // non-ASCII text, from Claude Code to Codex and back.
 TEST(RoundTrip, ClaudeToCodexAndBack) {

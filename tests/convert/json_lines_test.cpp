@@ -95,10 +95,18 @@ TEST(ForEachJsonLine, SkipsBlankAndBrokenLinesAndStopsOnRequest) {
     EXPECT_EQ(seen, (std::vector<std::string>{R"({"n":1})", "[3]", R"({"n":4})"}));
 }
 
-TEST(MayContain, NoEncodingOfTheWordSlipsThrough) {
-    EXPECT_TRUE(may_contain(R"({"cwd":"/w"})", "cwd"));
+TEST(MayContain, NoSpellingOfTheWordSlipsThrough) {
+    const std::string word = "session_meta";
+    for (const std::string yes :
+         {R"({"type":"session_meta"})", R"({"type":"session\u005fmeta"})",
+          R"({"type":"sessio\u006E_meta"})", R"({"t":"\u001b[0m","type":"\u0073ession_meta"})",
+          R"({"a":"\u00")"})
+        EXPECT_TRUE(may_contain(yes, word)) << yes;
+    for (const std::string no :
+         {R"({"type":"response_item"})", R"({"t":"\u001b[31mred\u001b[0m \n\t\"q\""})",
+          R"({"t":"\u00e9 \uD83D\uDE80"})", R"({"t":"\\uzzzz"})"})
+        EXPECT_FALSE(may_contain(no, word)) << no;
     EXPECT_TRUE(may_contain(R"({"\u0063wd":"/w"})", "cwd"));
-    EXPECT_FALSE(may_contain(R"({"type":"user"})", "cwd"));
 }
 
 TEST(JsonWrite, IsExactlyWhatNlohmannDumps) {
@@ -114,6 +122,16 @@ TEST(JsonWrite, IsExactlyWhatNlohmannDumps) {
     };
     for (const auto& v : values)
         EXPECT_EQ(compact_json(v), v.dump(-1, ' ', false, json::error_handler_t::replace));
+
+    // Escapes at every offset within a word and runs of every length.
+    const std::string alphabet = std::string("ab\"\\\n\x01\x1f \xC3\xA9", 10);
+    std::string text;
+    for (std::size_t i = 0; i < 300; ++i) {
+        text += alphabet[(i * 7 + i / 13) % alphabet.size()];
+        if (i % 5 == 0) text += "plain-run-of-bytes"[i % 17];
+        const json v = text;
+        ASSERT_EQ(compact_json(v), v.dump(-1, ' ', false, json::error_handler_t::replace)) << i;
+    }
 }
 
 }  // namespace
