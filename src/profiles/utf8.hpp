@@ -20,16 +20,3 @@ std::string_view prefix_code_points(std::string_view text, std::size_t max_code_
 std::size_t count_code_points(std::string_view text);
 
 }  // namespace tandrel::utf8
-
-namespace tandrel::utf8 {
-
-// The Unicode White_Space property (the set that Rust's and ICU's trimming use).
-bool is_white_space(char32_t code_point);
-
-// `text` without White_Space at either end; invalid bytes count as text.
-std::string_view trim_white_space(std::string_view text);
-
-// The pieces between runs of White_Space, empty ones dropped, joined by one blank.
-std::string collapse_white_space(std::string_view text);
-
-}  // namespace tandrel::utf8
