@@ -17,6 +17,7 @@
 #include "profiles/clock.hpp"
 #include "profiles/dir_handle.hpp"
 #include "profiles/os_error.hpp"
+#include "profiles/unicode_text.hpp"
 #include "profiles/unique_fd.hpp"
 #include "profiles/utf8.hpp"
 
@@ -320,7 +321,23 @@ Result<WrittenSession> emit_codex_rollout(const Ir& ir, const paths::Path& codex
 }
 
 std::string thread_name_from(std::string_view text) {
-    return utf8::collapse_white_space(utf8::prefix_code_points(text, kThreadNameLength));
+    // The first characters, then the pieces between runs of white space
+    // joined by one blank.
+    std::string name;
+    std::string_view rest = utf8::prefix_code_points(text, kThreadNameLength);
+    bool blank = false;
+    while (!rest.empty()) {
+        const auto c = unicode::first_char(rest);
+        rest.remove_prefix(c.bytes.size());
+        if (unicode::is_white_space(c.code)) {
+            blank = !name.empty();
+            continue;
+        }
+        if (blank) name += ' ';
+        blank = false;
+        name.append(c.bytes);
+    }
+    return name;
 }
 
 void append_session_index(const paths::Path& codex_home, std::string_view line) {

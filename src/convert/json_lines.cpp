@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "profiles/unicode_text.hpp"
 #include "profiles/utf8.hpp"
 
 namespace tandrel::convert {
@@ -104,7 +105,7 @@ std::string_view trim_line(std::string_view line) {
                             static_cast<unsigned char>(line.front()) < 0x80 &&
                             static_cast<unsigned char>(line.back()) > 0x20 &&
                             static_cast<unsigned char>(line.back()) < 0x80;
-    return plain_ends ? line : utf8::trim_white_space(line);
+    return plain_ends ? line : unicode::trim(line);
 }
 
 LineParser::LineParser() = default;

@@ -6,6 +6,7 @@
 #include "convert/codex_rollout.hpp"
 #include "convert/json_write.hpp"
 #include "convert/resolve.hpp"
+#include "profiles/unicode_text.hpp"
 #include "profiles/utf8.hpp"
 
 namespace tandrel::convert {
@@ -25,11 +26,11 @@ void render_turn(std::string& md, const Turn& turn) {
     md += turn.role == "user" ? "### \xF0\x9F\xA7\x91 User\n\n" : "### \xF0\x9F\xA4\x96 Assistant\n\n";
     for (const auto& block : turn.blocks) {
         if (const auto* text = std::get_if<Text>(&block)) {
-            md += utf8::trim_white_space(text->text);
+            md += unicode::trim(text->text);
             md += "\n\n";
         } else if (const auto* thinking = std::get_if<Thinking>(&block)) {
             md += "> \xF0\x9F\xA7\xA0 ";
-            for (const char c : utf8::trim_white_space(thinking->text)) {
+            for (const char c : unicode::trim(thinking->text)) {
                 if (c == '\n')
                     md += "\n> ";
                 else
@@ -41,7 +42,7 @@ void render_turn(std::string& md, const Turn& turn) {
                               cut(compact_json(use->input), kInputShown));
         } else if (const auto* result = std::get_if<ToolResult>(&block)) {
             md += result->is_error ? "\xE2\x86\x90 error\n```\n" : "\xE2\x86\x90 result\n```\n";
-            md += utf8::trim_white_space(cut(result->content, kResultShown));
+            md += unicode::trim(cut(result->content, kResultShown));
             md += "\n```\n\n";
         }
     }

@@ -198,21 +198,34 @@ std::string pretty_json(const nlohmann::ordered_json& value) {
     return value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-Status write_string_atomically(const Path& target, std::string_view text, NewFileMode mode) {
+namespace {
+
+// Where an atomic replacement failed, with the system's cause; the public
+// writers frame it differently.
+struct WriteFault {
+    enum class Step { create_parent, invalid_name, write_temp, rename } step;
+    std::string cause;
+    Path at;  // the folder, the temporary file or the target
+};
+
+std::expected<void, WriteFault> replace_atomically(const Path& target, std::string_view text,
+                                                   NewFileMode mode) {
+    using Step = WriteFault::Step;
     const auto parent = paths::parent(target);
     if (parent && !parent->empty()) {
         std::error_code ec;
         fs::create_directories(*parent, ec);
-        if (ec) return fail(fmt::format("Create {}: {}", display(*parent), os_cause(ec)));
+        if (ec) return std::unexpected(WriteFault{Step::create_parent, os_cause(ec), *parent});
     }
     const auto name = paths::name(target);
-    if (!name || !utf8::is_valid(*name)) return fail(fmt::format("Invalid path: {}", display(target)));
+    if (!name || !utf8::is_valid(*name))
+        return std::unexpected(WriteFault{Step::invalid_name, "invalid file name", target});
 
     const Path folder = parent ? *parent : Path();
     const Path dest = paths::join(folder, *name);
     const Path temp = paths::join(folder, "." + *name + ".tmp");
     const auto write_error = [&](std::string cause) {
-        return fail(fmt::format("Write {}: {}", display(temp), cause));
+        return std::unexpected(WriteFault{Step::write_temp, std::move(cause), temp});
     };
 
     // A stale temporary (from a crash, or planted as a link) is never reused.
@@ -239,11 +252,36 @@ Status write_string_atomically(const Path& target, std::string_view text, NewFil
     if (fd.close() != 0) return write_error(last_os_cause());
 
     if (::rename(temp.c_str(), dest.c_str()) != 0)
-        return fail(fmt::format("Rename {} -> {}: {}", display(temp), display(target),
-                                last_os_cause()));
+        return std::unexpected(WriteFault{Step::rename, last_os_cause(), temp});
     // Make the rename itself durable; the data is already safe either way.
     UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir) ::fsync(dir.get());
+    return {};
+}
+
+}  // namespace
+
+Status write_string_atomically(const Path& target, std::string_view text, NewFileMode mode) {
+    auto done = replace_atomically(target, text, mode);
+    if (done) return {};
+    const WriteFault& f = done.error();
+    switch (f.step) {
+        case WriteFault::Step::create_parent:
+            return fail(fmt::format("Create {}: {}", display(f.at), f.cause));
+        case WriteFault::Step::invalid_name:
+            return fail(fmt::format("Invalid path: {}", display(target)));
+        case WriteFault::Step::write_temp:
+            return fail(fmt::format("Write {}: {}", display(f.at), f.cause));
+        case WriteFault::Step::rename:
+            return fail(
+                fmt::format("Rename {} -> {}: {}", display(f.at), display(target), f.cause));
+    }
+    return fail(f.cause);
+}
+
+Status replace_file_atomically(const Path& target, std::string_view text, NewFileMode mode) {
+    auto done = replace_atomically(target, text, mode);
+    if (!done) return fail(std::move(done.error().cause));
     return {};
 }
 

@@ -56,6 +56,10 @@ enum class NewFileMode { standard, private_to_user };
 // by the file while its own target stays as it was.
 Status write_string_atomically(const Path& target, std::string_view text,
                                NewFileMode mode = NewFileMode::standard);
+// The same replacement; a failure gives the system's cause alone, for callers
+// that frame it in their own words ("Write registry: {}").
+Status replace_file_atomically(const Path& target, std::string_view text,
+                               NewFileMode mode = NewFileMode::standard);
 Status write_json_atomically(const Path& target, const nlohmann::json& value,
                              NewFileMode mode = NewFileMode::standard);
 Status write_json_atomically(const Path& target, const nlohmann::ordered_json& value,

@@ -40,7 +40,8 @@ Path rebuild(const std::vector<Component>& comps, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         const auto& c = comps[i];
         if (c.kind == Component::Kind::root) {
-            out = "/";
+            out.clear();
+            out.push_back('/');
             continue;
         }
         if (!out.empty() && out.back() != '/') out += '/';
