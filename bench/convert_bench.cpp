@@ -33,11 +33,11 @@ using Clock = std::chrono::steady_clock;
 // Words with the characters a real session holds: non-ASCII, quotes,
 // backslashes, tabs and the escape codes of terminal output.
 const std::vector<std::string> kWords = {
-    "the",   "build", "failed", "because", "función",  "naïve",  "日本語", "テスト", "🚀",
-    "src/",  "\"q\"", "a\\b",   "\t",      "\x1b[31m", "error:", "ok",     "→",      "line\n"};
+    "the",  "build", "failed", "because", "función",  "naïve",  "日本語", "テスト", "🚀",
+    "src/", "\"q\"", "a\\b",   "\t",      "\x1b[31m", "error:", "ok",     "→",      "line\n"};
 
 class Generator {
-public:
+  public:
     explicit Generator(std::uint64_t seed) : rng_(seed) {}
 
     std::string words(std::size_t n) {
@@ -55,7 +55,7 @@ public:
         return out;
     }
 
-private:
+  private:
     std::mt19937_64 rng_;
 };
 
@@ -68,10 +68,12 @@ std::uint64_t generate(const fs::path& file, std::uint64_t target_bytes) {
     std::ofstream out(file, std::ios::binary);
     std::uint64_t size = 0, lines = 0;
     std::string parent;
-    const std::string session = g.hex(8) + "-" + g.hex(4) + "-4" + g.hex(3) + "-8" + g.hex(3) + "-" + g.hex(12);
+    const std::string session =
+        g.hex(8) + "-" + g.hex(4) + "-4" + g.hex(3) + "-8" + g.hex(3) + "-" + g.hex(12);
     std::string tool_id = "toolu_" + g.hex(24);
     while (size < target_bytes) {
-        const std::string uuid = g.hex(8) + "-" + g.hex(4) + "-4" + g.hex(3) + "-a" + g.hex(3) + "-" + g.hex(12);
+        const std::string uuid =
+            g.hex(8) + "-" + g.hex(4) + "-4" + g.hex(3) + "-a" + g.hex(3) + "-" + g.hex(12);
         json r = {{"parentUuid", parent.empty() ? json(nullptr) : json(parent)},
                   {"isSidechain", false},
                   {"userType", "external"},
@@ -93,18 +95,17 @@ std::uint64_t generate(const fs::path& file, std::uint64_t target_bytes) {
                     {"id", "msg_" + g.hex(24)},
                     {"model", lines % 3 ? "claude-opus-4-1" : "claude-sonnet-4-6"},
                     {"role", "assistant"},
-                    {"content",
-                     json::array({{{"type", "thinking"},
-                                   {"thinking", g.words(g.pick(20, 400))},
-                                   {"signature", g.hex(300)}},
-                                  {{"type", "text"}, {"text", g.words(g.pick(5, 250))}},
-                                  {{"type", "tool_use"},
-                                   {"id", tool_id},
-                                   {"name", "Bash"},
-                                   {"input",
-                                    {{"command", "rg -n " + g.words(3)},
-                                     {"description", g.words(8)},
-                                     {"timeout", 120000}}}}})},
+                    {"content", json::array({{{"type", "thinking"},
+                                              {"thinking", g.words(g.pick(20, 400))},
+                                              {"signature", g.hex(300)}},
+                                             {{"type", "text"}, {"text", g.words(g.pick(5, 250))}},
+                                             {{"type", "tool_use"},
+                                              {"id", tool_id},
+                                              {"name", "Bash"},
+                                              {"input",
+                                               {{"command", "rg -n " + g.words(3)},
+                                                {"description", g.words(8)},
+                                                {"timeout", 120000}}}}})},
                     {"usage", {{"input_tokens", 1200}, {"output_tokens", 300}}}};
                 break;
             }
@@ -112,24 +113,29 @@ std::uint64_t generate(const fs::path& file, std::uint64_t target_bytes) {
                 const std::size_t n = g.pick(0, 99) < 3 ? g.pick(20000, 70000) : g.pick(20, 3000);
                 const std::string output = g.words(n);
                 r["type"] = "user";
-                r["message"] = {{"role", "user"},
-                                {"content", json::array({{{"type", "tool_result"},
-                                                          {"tool_use_id", tool_id},
-                                                          {"content", json::array({{{"type", "text"}, {"text", output}}})},
-                                                          {"is_error", g.pick(0, 9) == 0}}})}};
+                r["message"] = {
+                    {"role", "user"},
+                    {"content",
+                     json::array({{{"type", "tool_result"},
+                                   {"tool_use_id", tool_id},
+                                   {"content", json::array({{{"type", "text"}, {"text", output}}})},
+                                   {"is_error", g.pick(0, 9) == 0}}})}};
                 r["toolUseResult"] = {{"stdout", output}, {"stderr", ""}, {"interrupted", false}};
                 break;
             }
             case 3:
                 r["type"] = "assistant";
-                r["message"] = {{"model", "claude-opus-4-1"},
-                                {"role", "assistant"},
-                                {"content", json::array({{{"type", "text"}, {"text", g.words(g.pick(5, 120))}}})}};
+                r["message"] = {
+                    {"model", "claude-opus-4-1"},
+                    {"role", "assistant"},
+                    {"content",
+                     json::array({{{"type", "text"}, {"text", g.words(g.pick(5, 120))}}})}};
                 break;
             default:
                 r = {{"type", "file-history-snapshot"},
                      {"messageId", uuid},
-                     {"snapshot", {{"trackedFileBackups", json::object()}, {"timestamp", "2025-06-01"}}}};
+                     {"snapshot",
+                      {{"trackedFileBackups", json::object()}, {"timestamp", "2025-06-01"}}}};
                 break;
         }
         const std::string line = r.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
@@ -171,8 +177,10 @@ int main(int argc, char** argv) {
     int runs = 3;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--size" && i + 1 < argc) megabytes = std::stoull(argv[++i]);
-        else if (a == "--runs" && i + 1 < argc) runs = std::stoi(argv[++i]);
+        if (a == "--size" && i + 1 < argc)
+            megabytes = std::stoull(argv[++i]);
+        else if (a == "--runs" && i + 1 < argc)
+            runs = std::stoi(argv[++i]);
         else {
             std::fprintf(stderr, "usage: convert_bench [--size MB] [--runs N]\n");
             return 2;
@@ -213,10 +221,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", back.error().c_str());
             return 1;
         }
-        std::printf("run %d: cat %.3f s, to Codex %.3f s (%llu lines, %llu bytes), back %.3f s (%llu records)\n",
-                    run + 1, best_cat, t1, static_cast<unsigned long long>(to_codex->turns),
-                    static_cast<unsigned long long>(fs::file_size(to_codex->path)), t2,
-                    static_cast<unsigned long long>(back->turns));
+        std::printf(
+            "run %d: cat %.3f s, to Codex %.3f s (%llu lines, %llu bytes), back %.3f s (%llu "
+            "records)\n",
+            run + 1, best_cat, t1, static_cast<unsigned long long>(to_codex->turns),
+            static_cast<unsigned long long>(fs::file_size(to_codex->path)), t2,
+            static_cast<unsigned long long>(back->turns));
         best_to_codex = std::min(best_to_codex, t1);
         best_to_claude = std::min(best_to_claude, t2);
         best_total = std::min(best_total, t1 + t2);
@@ -233,6 +243,9 @@ int main(int argc, char** argv) {
                 best_to_codex / best_cat);
     std::printf("peak memory: %ld MB\n", usage.ru_maxrss / 1024);
     std::error_code ec;
-    if (!std::getenv("TANDREL_BENCH_KEEP")) fs::remove_all(home, ec); else std::printf("kept %s\n", home.c_str());
+    if (!std::getenv("TANDREL_BENCH_KEEP"))
+        fs::remove_all(home, ec);
+    else
+        std::printf("kept %s\n", home.c_str());
     return 0;
 }

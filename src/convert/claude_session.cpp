@@ -48,7 +48,8 @@ std::vector<Block> blocks_of(simdjson::dom::element content) {
             if (const auto id = string_member(element, "tool_use_id"))
                 result.tool_use_id = std::string(*id);
             bool is_error = false;
-            if (const auto flag = member(element, "is_error"); flag && !flag->get_bool().get(is_error))
+            if (const auto flag = member(element, "is_error");
+                flag && !flag->get_bool().get(is_error))
                 result.is_error = is_error;
             blocks.push_back(std::move(result));
         }
@@ -58,8 +59,7 @@ std::vector<Block> blocks_of(simdjson::dom::element content) {
 
 }  // namespace
 
-void read_claude_records(const paths::Path& file,
-                         const std::function<bool(ClaudeRecord&)>& visit,
+void read_claude_records(const paths::Path& file, const std::function<bool(ClaudeRecord&)>& visit,
                          const LineFilter& wants) {
     for_each_json_line(
         file,
@@ -72,7 +72,8 @@ void read_claude_records(const paths::Path& file,
                     facts.model = string_member(*message, "model");
                     if (const auto content = member(*message, "content")) {
                         auto blocks = blocks_of(*content);
-                        if (!blocks.empty()) facts.turn = Turn{std::string(*type), std::move(blocks)};
+                        if (!blocks.empty())
+                            facts.turn = Turn{std::string(*type), std::move(blocks)};
                     }
                 }
             }
@@ -107,7 +108,10 @@ std::string new_toolu_id() {
 
 ClaudeSessionWriter::ClaudeSessionWriter(FileOut out, std::string path, std::string cwd,
                                          std::string model)
-    : out_(std::move(out)), path_(std::move(path)), cwd_(std::move(cwd)), model_(std::move(model)) {}
+    : out_(std::move(out)),
+      path_(std::move(path)),
+      cwd_(std::move(cwd)),
+      model_(std::move(model)) {}
 
 Result<ClaudeSessionWriter> ClaudeSessionWriter::create(const paths::Path& claude_home,
                                                         std::string_view cwd,

@@ -27,8 +27,7 @@ struct ClaudeRecord {
 };
 
 // Visits the records of a session file; the visitor returns false to stop.
-void read_claude_records(const paths::Path& file,
-                         const std::function<bool(ClaudeRecord&)>& visit,
+void read_claude_records(const paths::Path& file, const std::function<bool(ClaudeRecord&)>& visit,
                          const LineFilter& wants = {});
 
 // The whole conversation; an unreadable file gives an empty one.
@@ -44,7 +43,7 @@ struct WrittenSession {
 
 // Writes one session turn by turn, so a long one is never held whole.
 class ClaudeSessionWriter {
-public:
+  public:
     // Creates the project folder of `cwd` (home when empty) under
     // `claude_home` and the session file: "Create {}: {}", "Write {}: {}".
     static Result<ClaudeSessionWriter> create(const paths::Path& claude_home, std::string_view cwd,
@@ -59,7 +58,7 @@ public:
     // folder when this writer made it and it is still empty.
     void abandon();
 
-private:
+  private:
     ClaudeSessionWriter(FileOut out, std::string path, std::string cwd, std::string model);
 
     FileOut out_;

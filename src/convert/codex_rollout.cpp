@@ -86,7 +86,8 @@ std::optional<Block> block_of_item(simdjson::dom::element payload, std::string_v
             else
                 result.content = compact_json(to_json_value(*output));
         }
-        if (const auto id = string_member(payload, "call_id")) result.tool_use_id = std::string(*id);
+        if (const auto id = string_member(payload, "call_id"))
+            result.tool_use_id = std::string(*id);
         role = "user";
         return result;
     }
@@ -176,24 +177,23 @@ void read_codex_items(const paths::Path& rollout, const CodexVisitor& visitor,
 Ir parse_codex_rollout(const paths::Path& rollout) {
     Ir ir;
     TurnAccumulator turns;
-    read_codex_items(rollout,
-                     {.meta =
-                          [&](std::optional<std::string_view> cwd,
-                              std::optional<std::string_view> model) {
-                              if (cwd) ir.cwd = std::string(*cwd);
-                              if (model) ir.model = std::string(*model);
-                          },
-                      .block =
-                          [&](std::string_view role, Block block) {
-                              turns.push(role, std::move(block));
-                              return true;
-                          }});
+    read_codex_items(rollout, {.meta =
+                                   [&](std::optional<std::string_view> cwd,
+                                       std::optional<std::string_view> model) {
+                                       if (cwd) ir.cwd = std::string(*cwd);
+                                       if (model) ir.model = std::string(*model);
+                                   },
+                               .block =
+                                   [&](std::string_view role, Block block) {
+                                       turns.push(role, std::move(block));
+                                       return true;
+                                   }});
     ir.turns = turns.finish();
     return ir;
 }
 
-RolloutWriter::RolloutWriter(FileOut out, paths::Path codex_home, std::string path,
-                             std::string id, std::string updated_at)
+RolloutWriter::RolloutWriter(FileOut out, paths::Path codex_home, std::string path, std::string id,
+                             std::string updated_at)
     : out_(std::move(out)),
       codex_home_(std::move(codex_home)),
       path_(std::move(path)),
@@ -221,13 +221,14 @@ Result<RolloutWriter> RolloutWriter::create(const paths::Path& codex_home, std::
     // the index line.
     const std::int64_t start_ns =
         duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
-    const std::int64_t start_ms = start_ns >= 0 ? start_ns / 1'000'000
-                                                : -((-start_ns + 999'999) / 1'000'000);
+    const std::int64_t start_ms =
+        start_ns >= 0 ? start_ns / 1'000'000 : -((-start_ns + 999'999) / 1'000'000);
     const std::string id = uuid_v7(start_ms);
     const std::string meta_cwd = cwd.empty() ? paths::display(home()) : std::string(cwd);
 
     auto folder = paths::join(codex_home, "sessions");
-    for (const char* part : {"%Y", "%m", "%d"}) folder = paths::join(folder, format_utc(start_ms, part));
+    for (const char* part : {"%Y", "%m", "%d"})
+        folder = paths::join(folder, format_utc(start_ms, part));
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return fail(fmt::format("Create {}: {}", paths::display(folder), os_cause(ec)));
@@ -263,7 +264,8 @@ Status RolloutWriter::add(const Turn& turn) {
         if (const auto* text = std::get_if<Text>(&block)) {
             o += R"({"content":[{"text":)";
             append_json_string(o, text->text);
-            o += assistant ? R"(,"type":"output_text"}],"role":)" : R"(,"type":"input_text"}],"role":)";
+            o += assistant ? R"(,"type":"output_text"}],"role":)"
+                           : R"(,"type":"input_text"}],"role":)";
             append_json_string(o, turn.role);
             o += R"(,"type":"message"})";
             if (!thread_name_ && turn.role == "user" && !text->text.empty())

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,7 +39,7 @@ Ir parse_codex_rollout(const paths::Path& rollout);
 // Writes one rollout block by block and, once the file is complete, adds it
 // to the session index.
 class RolloutWriter {
-public:
+  public:
     // Draws the session id, takes the start time, creates the day folder and
     // the file and writes the "session_meta" line: "Create {}: {}", "Write {}: {}".
     static Result<RolloutWriter> create(const paths::Path& codex_home, std::string_view cwd);
@@ -49,7 +50,7 @@ public:
     // Completes the file, then appends the index line (best effort).
     Result<WrittenSession> finish();
 
-private:
+  private:
     RolloutWriter(FileOut out, paths::Path codex_home, std::string path, std::string id,
                   std::string updated_at);
     std::string line_stamp();
@@ -61,7 +62,7 @@ private:
     std::string updated_at_;
     std::optional<std::string> thread_name_;
     std::uint64_t lines_ = 0;
-    std::int64_t stamp_second_ = -1;
+    std::int64_t stamp_second_ = std::numeric_limits<std::int64_t>::min();
     std::string stamp_prefix_;
 };
 

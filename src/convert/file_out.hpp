@@ -12,7 +12,7 @@
 namespace tandrel::convert {
 
 class FileOut {
-public:
+  public:
     // Creates or truncates the file; fails with "Write {}: {}".
     static Result<FileOut> create(const paths::Path& path);
 
@@ -32,7 +32,7 @@ public:
     // Closes and removes the file.
     void abandon();
 
-private:
+  private:
     FileOut(paths::Path path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
     Status write_buffer();
     Status failed(int error);

@@ -8,9 +8,12 @@ namespace {
 std::size_t text_bytes(const Turn& turn) {
     std::size_t n = 0;
     for (const auto& block : turn.blocks) {
-        if (const auto* text = std::get_if<Text>(&block)) n += text->text.size();
-        else if (const auto* thinking = std::get_if<Thinking>(&block)) n += thinking->text.size();
-        else if (const auto* result = std::get_if<ToolResult>(&block)) n += result->content.size();
+        if (const auto* text = std::get_if<Text>(&block))
+            n += text->text.size();
+        else if (const auto* thinking = std::get_if<Thinking>(&block))
+            n += thinking->text.size();
+        else if (const auto* result = std::get_if<ToolResult>(&block))
+            n += result->content.size();
         else if (const auto* use = std::get_if<ToolUse>(&block))
             for (const auto& member : use->input)
                 if (member.is_string()) n += member.get_ref<const std::string&>().size();

@@ -18,7 +18,7 @@
 namespace tandrel::convert {
 
 class TurnHandover {
-public:
+  public:
     explicit TurnHandover(std::size_t max_bytes = std::size_t{8} << 20) : max_bytes_(max_bytes) {}
 
     // Reader side: waits for room; false once the writer has stopped.
@@ -32,7 +32,7 @@ public:
     // Writer side: takes no more; the reader's next put() returns false.
     void stop();
 
-private:
+  private:
     std::mutex mutex_;
     // Each side wakes the other only when it waits: a wake-up per turn
     // would cost more than the turn.

@@ -99,6 +99,8 @@ std::string uuid_v7(std::int64_t unix_millis) {
     return format_uuid(b);
 }
 
-std::string new_call_id() { return "call_" + without_hyphens(uuid_v4()); }
+std::string new_call_id() {
+    return "call_" + without_hyphens(uuid_v4());
+}
 
 }  // namespace tandrel::convert

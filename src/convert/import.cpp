@@ -44,7 +44,9 @@ void to_json(nlohmann::ordered_json& out, const ImportResult& result) {
     out["picker"] = result.picker ? nlohmann::ordered_json(*result.picker) : nullptr;
 }
 
-paths::Path default_claude_home() { return paths::join(home(), ".claude"); }
+paths::Path default_claude_home() {
+    return paths::join(home(), ".claude");
+}
 
 paths::Path default_codex_home() {
     const char* value = std::getenv("CODEX_HOME");
@@ -57,24 +59,19 @@ std::optional<paths::Path> latest_claude_transcript_for_cwd(std::string_view cwd
         paths::join(paths::join(default_claude_home(), "projects"), project_dir_name(cwd));
     const auto dir = open_dir(folder.c_str());
     if (!dir) return std::nullopt;
+    // A file whose time cannot be read counts as older than any other.
     std::optional<paths::Path> newest;
-    std::optional<struct timespec> newest_time;
+    std::optional<std::filesystem::file_time_type> newest_time;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
         const auto file = paths::join(folder, std::string(name));
         if (paths::extension(file) != "jsonl") continue;
-        struct stat st;
-        const bool timed = ::stat(file.c_str(), &st) == 0;
-        const auto later = [](const timespec& a, const timespec& b) {
-            return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
-        };
-        if (!newest) {
+        std::error_code ec;
+        const auto time = std::filesystem::last_write_time(file, ec);
+        if (!newest || (!ec && (!newest_time || time > *newest_time))) {
             newest = file;
-            if (timed) newest_time = st.st_mtim;
-        } else if (timed && (!newest_time || later(st.st_mtim, *newest_time))) {
-            newest = file;
-            newest_time = st.st_mtim;
+            newest_time = ec ? std::nullopt : std::optional(time);
         }
     }
     return newest;
@@ -110,7 +107,7 @@ Result<ImportResult> emit_codex_from_claude_file(const paths::Path& file) {
     if (!status) return fail(status.error());
     auto written = writer->finish();
     if (!written) return fail(std::move(written).error());
-    return ImportResult{paths::display(file), written->path, written->session_id,
+    return ImportResult{paths::display(file), written->path,  written->session_id,
                         cwd_or_home(cwd),     written->count, "maybe"};
 }
 
@@ -196,14 +193,13 @@ Result<ImportResult> import_codex_session_to_claude_in(std::string_view query,
     // the rare rollout whose later lines say otherwise.
     CodexSetting used;
     bool has_content = false;
-    read_codex_items(*rollout,
-                     {.meta = [&](std::optional<std::string_view> c,
-                                  std::optional<std::string_view> m) { used.take(c, m); },
-                      .block =
-                          [&](std::string_view, Block block) {
-                              has_content = has_claude_content(block);
-                              return !has_content;
-                          }});
+    read_codex_items(*rollout, {.meta = [&](std::optional<std::string_view> c,
+                                            std::optional<std::string_view> m) { used.take(c, m); },
+                                .block =
+                                    [&](std::string_view, Block block) {
+                                        has_content = has_claude_content(block);
+                                        return !has_content;
+                                    }});
     // A rollout whose every block is an empty text would give a session with
     // no record: that is no conversion.
     if (!has_content)
@@ -217,8 +213,9 @@ Result<ImportResult> import_codex_session_to_claude_in(std::string_view query,
         written = write_claude_from(*rollout, used, named, true);
     }
     if (!written) return fail(std::move(written).error());
-    return ImportResult{paths::display(*rollout), (*written)->path, (*written)->session_id,
-                        cwd_or_home(used.cwd.value_or("")), (*written)->count, std::nullopt};
+    return ImportResult{paths::display(*rollout), (*written)->path,
+                        (*written)->session_id,   cwd_or_home(used.cwd.value_or("")),
+                        (*written)->count,        std::nullopt};
 }
 
 }  // namespace tandrel::convert

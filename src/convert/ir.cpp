@@ -22,7 +22,9 @@ void TurnAccumulator::close_open() {
     open_.reset();
 }
 
-std::vector<Turn> TurnAccumulator::take_closed() { return std::exchange(turns_, {}); }
+std::vector<Turn> TurnAccumulator::take_closed() {
+    return std::exchange(turns_, {});
+}
 
 std::vector<Turn> TurnAccumulator::finish() {
     close_open();

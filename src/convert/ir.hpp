@@ -53,7 +53,7 @@ struct Ir {
 // Groups blocks into turns while a Codex rollout is read: consecutive blocks
 // of one role (compared byte for byte) form one turn.
 class TurnAccumulator {
-public:
+  public:
     void push(std::string_view role, Block block);
 
     // The turns closed so far, handed over; lets a streaming reader pass each
@@ -63,7 +63,7 @@ public:
     // Closes the open turn and hands over every turn not taken yet.
     std::vector<Turn> finish();
 
-private:
+  private:
     void close_open();
 
     std::vector<Turn> turns_;

@@ -120,8 +120,7 @@ std::optional<simdjson::dom::element> LineParser::parse_copy(std::string_view te
     return parse_padded(padded_.data(), text.size());
 }
 
-std::optional<simdjson::dom::element> LineParser::parse_padded(const char* data,
-                                                                 std::size_t size) {
+std::optional<simdjson::dom::element> LineParser::parse_padded(const char* data, std::size_t size) {
     simdjson::dom::element element;
     auto error = parser_.parse(data, size, false).get(element);
     if (!error) return element;
@@ -146,8 +145,7 @@ std::optional<simdjson::dom::element> LineParser::parse_padded(const char* data,
         standard_ = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         const std::size_t standard_size = standard_.size();
         standard_.append(kPadding, '\0');
-        if (parser_.parse(standard_.data(), standard_size, false).get(element))
-            return std::nullopt;
+        if (parser_.parse(standard_.data(), standard_size, false).get(element)) return std::nullopt;
         return element;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -219,16 +217,21 @@ nlohmann::json to_json_value(simdjson::dom::element value) {
         case T::ARRAY: {
             auto out = nlohmann::json::array();
             const simdjson::dom::array elements = value.get_array().value_unsafe();
-            for (const auto element : elements)
-                out.push_back(to_json_value(element));
+            for (const auto element : elements) out.push_back(to_json_value(element));
             return out;
         }
-        case T::STRING: return std::string(value.get_string().value_unsafe());
-        case T::INT64: return value.get_int64().value_unsafe();
-        case T::UINT64: return value.get_uint64().value_unsafe();
-        case T::DOUBLE: return value.get_double().value_unsafe();
-        case T::BOOL: return value.get_bool().value_unsafe();
-        case T::NULL_VALUE: return nullptr;
+        case T::STRING:
+            return std::string(value.get_string().value_unsafe());
+        case T::INT64:
+            return value.get_int64().value_unsafe();
+        case T::UINT64:
+            return value.get_uint64().value_unsafe();
+        case T::DOUBLE:
+            return value.get_double().value_unsafe();
+        case T::BOOL:
+            return value.get_bool().value_unsafe();
+        case T::NULL_VALUE:
+            return nullptr;
     }
     return nullptr;
 }

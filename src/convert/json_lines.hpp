@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
 #include <simdjson.h>
+#include <nlohmann/json.hpp>
 
 #include "profiles/path.hpp"
 #include "profiles/unique_fd.hpp"
@@ -22,7 +22,7 @@ namespace tandrel::convert {
 // simdjson::SIMDJSON_PADDING readable bytes after its end, so it can be
 // parsed in place. A read error ends the file as if it ended there.
 class LineReader {
-public:
+  public:
     static constexpr std::size_t kDefaultChunk = std::size_t{1} << 20;
 
     // An unopenable file reads as an empty one.
@@ -34,7 +34,7 @@ public:
     // "\n" counts as a line.
     bool next(std::string_view& line);
 
-private:
+  private:
     bool fill();
 
     UniqueFd fd_;
@@ -53,14 +53,14 @@ std::string_view trim_line(std::string_view line);
 // what the fast parser refuses but a standard one takes (integers beyond 64
 // bits) is parsed again through nlohmann::json. Nothing else is a document.
 class LineParser {
-public:
+  public:
     LineParser();
     // `line` needs simdjson::SIMDJSON_PADDING readable bytes after it (lines
     // from LineReader have them); other text goes through `parse_copy`.
     std::optional<simdjson::dom::element> parse(std::string_view line);
     std::optional<simdjson::dom::element> parse_copy(std::string_view text);
 
-private:
+  private:
     std::optional<simdjson::dom::element> parse_padded(const char* data, std::size_t size);
 
     simdjson::dom::parser parser_;

@@ -58,7 +58,9 @@ inline char* write_escape(char* o, unsigned char c) {
     return o + kEscapes[c].size;
 }
 
-bool special(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+bool special(unsigned char c) {
+    return c < 0x20 || c == '"' || c == '\\';
+}
 
 // `text` is valid UTF-8 here, so only the ASCII specials need attention.
 // Eight bytes at a time are stored before they are checked: the output has
@@ -116,9 +118,15 @@ void append_json(std::string& out, const nlohmann::json& value) {
     using T = nlohmann::json::value_t;
     switch (value.type()) {
         case T::null:
-        case T::discarded: out += "null"; return;
-        case T::boolean: out += value.get<bool>() ? "true" : "false"; return;
-        case T::string: append_json_string(out, value.get_ref<const std::string&>()); return;
+        case T::discarded:
+            out += "null";
+            return;
+        case T::boolean:
+            out += value.get<bool>() ? "true" : "false";
+            return;
+        case T::string:
+            append_json_string(out, value.get_ref<const std::string&>());
+            return;
         case T::object: {
             out += '{';
             bool first = true;
@@ -143,7 +151,9 @@ void append_json(std::string& out, const nlohmann::json& value) {
             out += ']';
             return;
         }
-        default: append_number(out, value); return;
+        default:
+            append_number(out, value);
+            return;
     }
 }
 

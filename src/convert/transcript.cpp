@@ -23,7 +23,8 @@ std::string cut(std::string_view text, std::size_t code_points) {
 }
 
 void render_turn(std::string& md, const Turn& turn) {
-    md += turn.role == "user" ? "### \xF0\x9F\xA7\x91 User\n\n" : "### \xF0\x9F\xA4\x96 Assistant\n\n";
+    md += turn.role == "user" ? "### \xF0\x9F\xA7\x91 User\n\n"
+                              : "### \xF0\x9F\xA4\x96 Assistant\n\n";
     for (const auto& block : turn.blocks) {
         if (const auto* text = std::get_if<Text>(&block)) {
             md += unicode::trim(text->text);
@@ -72,19 +73,18 @@ Result<std::string> session_transcript(std::string_view query, const paths::Path
     std::optional<std::string> model;
     if (codex) {
         TurnAccumulator turns;
-        read_codex_items(*file, {.meta =
-                                     [&](std::optional<std::string_view> c,
-                                         std::optional<std::string_view> m) {
-                                         if (c) cwd = std::string(*c);
-                                         if (m) model = std::string(*m);
-                                     },
-                                 .block =
-                                     [&](std::string_view role, Block block) {
-                                         turns.push(role, std::move(block));
-                                         for (const auto& turn : turns.take_closed())
-                                             render_turn(body, turn);
-                                         return true;
-                                     }});
+        read_codex_items(
+            *file, {.meta =
+                        [&](std::optional<std::string_view> c, std::optional<std::string_view> m) {
+                            if (c) cwd = std::string(*c);
+                            if (m) model = std::string(*m);
+                        },
+                    .block =
+                        [&](std::string_view role, Block block) {
+                            turns.push(role, std::move(block));
+                            for (const auto& turn : turns.take_closed()) render_turn(body, turn);
+                            return true;
+                        }});
         for (const auto& turn : turns.finish()) render_turn(body, turn);
     } else {
         read_claude_records(*file, [&](ClaudeRecord& record) {

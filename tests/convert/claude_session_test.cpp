@@ -35,43 +35,44 @@ std::int64_t stamp_millis(const std::string& stamp) {
 
 TEST(ParseClaudeSession, ReadsTurnsBlocksFolderAndModel) {
     TempHome home;
-    write_file(home / "s.jsonl",
-               jsonl({
-                   json{{"type", "summary"}, {"summary", "x"}},
-                   json{{"type", "user"}, {"cwd", ""}, {"message", {{"content", "hi"}}}},
-                   json{{"type", "user"},
-                        {"cwd", "/w/p"},
-                        {"message", {{"role", "assistant"}, {"content", ""}}}},
-                   json{{"type", "assistant"},
-                        {"cwd", "/w/q"},
-                        {"message",
-                         {{"model", "claude-opus-4-1"},
-                          {"content",
-                           json::array({
-                               {{"type", "thinking"}, {"thinking", "hmm"}, {"signature", "s"}},
-                               {{"type", "text"}, {"text", "caf\xC3\xA9 \xE6\x97\xA5"}},
-                               {{"type", "text"}},
-                               {{"type", "tool_use"}, {"id", "t1"}, {"name", "Bash"},
-                                {"input", {{"command", "ls"}}}},
-                               {{"type", "tool_use"}},
-                               {{"type", "image"}, {"source", "..."}},
-                               {{"text", "no type"}},
-                               "bare string",
-                           })}}}},
-                   json{{"type", "assistant"}, {"message", {{"model", "other"}, {"content", 5}}}},
-               }) +
-                   "not json\n\n" +
-                   jsonl({json{{"type", "user"},
-                               {"message",
-                                {{"content",
-                                  json::array({{{"type", "tool_result"},
-                                                {"tool_use_id", "t1"},
-                                                {"content", json::array({{{"type", "text"},
-                                                                          {"text", "out"}},
-                                                                         {{"type", "image"}}})},
-                                                {"is_error", true}},
-                                               {{"type", "tool_result"}, {"is_error", "yes"}}})}}}},
-                          json{{"type", "system"}, {"cwd", "/w/r"}}}));
+    write_file(
+        home / "s.jsonl",
+        jsonl({
+            json{{"type", "summary"}, {"summary", "x"}},
+            json{{"type", "user"}, {"cwd", ""}, {"message", {{"content", "hi"}}}},
+            json{{"type", "user"},
+                 {"cwd", "/w/p"},
+                 {"message", {{"role", "assistant"}, {"content", ""}}}},
+            json{{"type", "assistant"},
+                 {"cwd", "/w/q"},
+                 {"message",
+                  {{"model", "claude-opus-4-1"},
+                   {"content", json::array({
+                                   {{"type", "thinking"}, {"thinking", "hmm"}, {"signature", "s"}},
+                                   {{"type", "text"}, {"text", "caf\xC3\xA9 \xE6\x97\xA5"}},
+                                   {{"type", "text"}},
+                                   {{"type", "tool_use"},
+                                    {"id", "t1"},
+                                    {"name", "Bash"},
+                                    {"input", {{"command", "ls"}}}},
+                                   {{"type", "tool_use"}},
+                                   {{"type", "image"}, {"source", "..."}},
+                                   {{"text", "no type"}},
+                                   "bare string",
+                               })}}}},
+            json{{"type", "assistant"}, {"message", {{"model", "other"}, {"content", 5}}}},
+        }) + "not json\n\n" +
+            jsonl(
+                {json{{"type", "user"},
+                      {"message",
+                       {{"content",
+                         json::array({{{"type", "tool_result"},
+                                       {"tool_use_id", "t1"},
+                                       {"content", json::array({{{"type", "text"}, {"text", "out"}},
+                                                                {{"type", "image"}}})},
+                                       {"is_error", true}},
+                                      {{"type", "tool_result"}, {"is_error", "yes"}}})}}}},
+                 json{{"type", "system"}, {"cwd", "/w/r"}}}));
 
     const Ir ir = parse_claude_session(home / "s.jsonl");
     EXPECT_EQ(ir.cwd, "/w/p");
@@ -113,11 +114,15 @@ TEST(ParseClaudeSession, UnreadableOrBrokenInputGivesWhatCanBeRead) {
     fs::create_directories(home / "dir.jsonl");
     EXPECT_TRUE(parse_claude_session(home / "dir.jsonl").turns.empty());
     // An invalid byte costs the record nothing but the byte.
-    write_file(home / "bad.jsonl", "{\"type\":\"user\",\"message\":{\"content\":\"a\xFF" "b\"}}\n"
-                                   "{\"type\":\"user\",\"message\":{\"content\":\"c\"}\n");
+    write_file(home / "bad.jsonl",
+               "{\"type\":\"user\",\"message\":{\"content\":\"a\xFF"
+               "b\"}}\n"
+               "{\"type\":\"user\",\"message\":{\"content\":\"c\"}\n");
     const Ir ir = parse_claude_session(home / "bad.jsonl");
     ASSERT_EQ(ir.turns.size(), 1u);
-    EXPECT_EQ(std::get<Text>(ir.turns[0].blocks[0]).text, "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(std::get<Text>(ir.turns[0].blocks[0]).text,
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(EmitClaudeSession, WritesTheRecordsClaudeCodeResumes) {
@@ -167,38 +172,48 @@ TEST(EmitClaudeSession, WritesTheRecordsClaudeCodeResumes) {
     EXPECT_NE(tool_a, tool_fresh);
 
     const auto record = [&](std::size_t i, const std::string& type, json message) {
-        return json{{"cwd", "/Users/ann/my.app"},  {"gitBranch", ""},
-                    {"isSidechain", false},         {"message", std::move(message)},
+        return json{{"cwd", "/Users/ann/my.app"},
+                    {"gitBranch", ""},
+                    {"isSidechain", false},
+                    {"message", std::move(message)},
                     {"parentUuid", records[i]["parentUuid"]},
                     {"sessionId", written->session_id},
                     {"timestamp", records[i]["timestamp"]},
-                    {"type", type},                 {"userType", "external"},
-                    {"uuid", records[i]["uuid"]},   {"version", "2.1.149"}};
+                    {"type", type},
+                    {"userType", "external"},
+                    {"uuid", records[i]["uuid"]},
+                    {"version", "2.1.149"}};
     };
-    EXPECT_EQ(records[0],
-              record(0, "user",
-                     {{"content", json::array({{{"text", "fix it \xF0\x9F\x9A\x80"}, {"type", "text"}}})},
-                      {"role", "user"}}));
-    EXPECT_EQ(records[1],
-              record(1, "assistant",
-                     {{"content", json::array({
-                                      {{"text", "\xF0\x9F\xA7\xA0 (reasoning)\nplan"}, {"type", "text"}},
-                                      {{"text", "ok"}, {"type", "text"}},
-                                      {{"id", tool_a}, {"input", {{"command", "ls"}}},
-                                       {"name", "Bash"}, {"type", "tool_use"}},
-                                      {{"id", tool_fresh}, {"input", "raw"}, {"name", "Read"},
-                                       {"type", "tool_use"}},
-                                  })},
-                      {"model", "gpt-5"},
-                      {"role", "assistant"}}));
+    EXPECT_EQ(
+        records[0],
+        record(0, "user",
+               {{"content", json::array({{{"text", "fix it \xF0\x9F\x9A\x80"}, {"type", "text"}}})},
+                {"role", "user"}}));
+    EXPECT_EQ(
+        records[1],
+        record(1, "assistant",
+               {{"content",
+                 json::array({
+                     {{"text", "\xF0\x9F\xA7\xA0 (reasoning)\nplan"}, {"type", "text"}},
+                     {{"text", "ok"}, {"type", "text"}},
+                     {{"id", tool_a},
+                      {"input", {{"command", "ls"}}},
+                      {"name", "Bash"},
+                      {"type", "tool_use"}},
+                     {{"id", tool_fresh}, {"input", "raw"}, {"name", "Read"}, {"type", "tool_use"}},
+                 })},
+                {"model", "gpt-5"},
+                {"role", "assistant"}}));
     EXPECT_EQ(records[2],
               record(2, "user",
-                     {{"content", json::array({
-                                      {{"content", "files"}, {"tool_use_id", tool_a},
-                                       {"type", "tool_result"}},
-                                      {{"content", "boom"}, {"is_error", true},
-                                       {"tool_use_id", tool_fresh2}, {"type", "tool_result"}},
-                                  })},
+                     {{"content",
+                       json::array({
+                           {{"content", "files"}, {"tool_use_id", tool_a}, {"type", "tool_result"}},
+                           {{"content", "boom"},
+                            {"is_error", true},
+                            {"tool_use_id", tool_fresh2},
+                            {"type", "tool_result"}},
+                       })},
                       {"role", "user"}}));
     // The source id seen again maps to the same new id; the empty turn before
     // it took no record, no time step and no parent.

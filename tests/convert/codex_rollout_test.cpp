@@ -39,10 +39,13 @@ TEST(ParseCodexRollout, GroupsItemsIntoTurns) {
             message("developer", "ignored"),
             item({{"type", "message"}, {"content", "no role"}}),
             message("assistant", ""),
-            item({{"type", "function_call"}, {"name", "shell"}, {"call_id", "c1"},
+            item({{"type", "function_call"},
+                  {"name", "shell"},
+                  {"call_id", "c1"},
                   {"arguments", R"({"command":["ls"]})"}}),
             item({{"type", "custom_tool_call"}, {"call_id", "c2"}, {"input", "*** Begin Patch"}}),
-            item({{"type", "reasoning"}, {"summary", json::array()},
+            item({{"type", "reasoning"},
+                  {"summary", json::array()},
                   {"content", json::array({{{"type", "reasoning_text"}, {"text", "deep"}}})}}),
             item({{"type", "reasoning"}, {"summary", json::array()}}),
             item({{"type", "function_call_output"}, {"call_id", "c1"}, {"output", "files"}}),
@@ -89,7 +92,9 @@ TEST(EmitCodexRollout, WritesMetaAndOneLinePerBlock) {
     Ir ir;
     ir.model = "claude-opus-4-1";  // written nowhere
     ir.turns = {
-        {"user", {ToolResult{"r0", std::nullopt, true}, Text{"  Fix the\nbug in \xE6\x97\xA5\xE6\x9C\xAC " + std::string(80, 'x')}}},
+        {"user",
+         {ToolResult{"r0", std::nullopt, true},
+          Text{"  Fix the\nbug in \xE6\x97\xA5\xE6\x9C\xAC " + std::string(80, 'x')}}},
         {"assistant",
          {Thinking{"why"}, Text{""}, ToolUse{"shell", "call_1", json{{"b", 1}, {"a", "\xC3\xA9"}}},
           ToolUse{"exec", std::nullopt, json("ls")}}},
@@ -113,10 +118,10 @@ TEST(EmitCodexRollout, WritesMetaAndOneLinePerBlock) {
     const std::int64_t id_ms = std::stoll(id.substr(0, 8) + id.substr(9, 4), nullptr, 16);
     EXPECT_GE(id_ms, before);
     EXPECT_EQ(stamp, format_utc(id_ms, "%Y-%m-%dT%H:%M:%S.%3fZ"));
-    EXPECT_EQ(written->path, (codex / "sessions" / format_utc(id_ms, "%Y/%m/%d") /
-                              ("rollout-" + format_utc(id_ms, "%Y-%m-%dT%H-%M-%S") + "-" + id +
-                               ".jsonl"))
-                                 .string());
+    EXPECT_EQ(written->path,
+              (codex / "sessions" / format_utc(id_ms, "%Y/%m/%d") /
+               ("rollout-" + format_utc(id_ms, "%Y-%m-%dT%H-%M-%S") + "-" + id + ".jsonl"))
+                  .string());
 
     EXPECT_EQ(lines[0], (json{{"payload",
                                {{"cli_version", "0.0.0"},

@@ -43,12 +43,14 @@ const std::string kSmallSession = jsonl({
      {"message",
       {{"model", "claude-opus-4-1"},
        {"content", json::array({{{"type", "text"}, {"text", "Listing"}},
-                                {{"type", "tool_use"}, {"id", "toolu_1"}, {"name", "Bash"},
+                                {{"type", "tool_use"},
+                                 {"id", "toolu_1"},
+                                 {"name", "Bash"},
                                  {"input", {{"command", "ls"}}}}})}}}},
 });
 
 class ImportClaudeSession : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         projects_ = home_ / ".claude/projects";
         write_file(projects_ / "-work-proj/1111-aaaa.jsonl", kSmallSession);
@@ -92,11 +94,10 @@ TEST_F(ImportClaudeSession, ByWorkingFolderTakesTheNewestSession) {
     EXPECT_EQ(lines[0]["payload"]["cwd"], "/work/proj");
     EXPECT_EQ(lines[0]["payload"]["id"], result->session_id);
     EXPECT_EQ(lines[1]["payload"]["content"][0]["text"], "list files");
-    EXPECT_EQ(lines[3]["payload"],
-              json({{"arguments", "{\"command\":\"ls\"}"},
-                    {"call_id", "toolu_1"},
-                    {"name", "Bash"},
-                    {"type", "function_call"}}));
+    EXPECT_EQ(lines[3]["payload"], json({{"arguments", "{\"command\":\"ls\"}"},
+                                         {"call_id", "toolu_1"},
+                                         {"name", "Bash"},
+                                         {"type", "function_call"}}));
     const auto index = json_lines(home_ / ".codex/session_index.jsonl");
     ASSERT_EQ(index.size(), 1u);
     EXPECT_EQ(index[0]["id"], result->session_id);
@@ -112,7 +113,7 @@ TEST_F(ImportClaudeSession, ByIdAndByPartOfThePath) {
         {"2222-bbbb", projects_ / "-work-other/2222-bbbb.jsonl"},
         {"9999", projects_ / "-work-proj/9999-zzzz.jsonl"},
         {"-work-proj", projects_ / "-work-proj/1111-aaaa.jsonl"},  // first in path order
-        {"", projects_ / "-work-proj/9999-zzzz.jsonl"},           // last in path order
+        {"", projects_ / "-work-proj/9999-zzzz.jsonl"},            // last in path order
     };
     for (const auto& c : cases) {
         const auto result = import_claude_session_to_codex(c.source);
@@ -143,7 +144,8 @@ TEST_F(ImportClaudeSession, TextsWhenNothingIsFound) {
 TEST_F(ImportClaudeSession, ASessionWithoutTurnsIsNoConversion) {
     const auto file = projects_ / "-work-proj/0000-empty.jsonl";
     write_file(file, jsonl({{{"type", "summary"}, {"cwd", "/work/proj"}},
-                            {{"type", "user"}, {"message", {{"content", json::array({{{"type", "image"}}})}}}}}));
+                            {{"type", "user"},
+                             {"message", {{"content", json::array({{{"type", "image"}}})}}}}}));
     const auto result = import_claude_session_to_codex("0000-empty");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Claude session has no convertible turns: " + file.string());
@@ -171,29 +173,36 @@ TEST(ImportCodexSession, ConvertsIntoTheDefaultClaudeFolder) {
     TempHome home;
     const auto codex = home / "codex-a";
     const auto rollout = codex / "sessions/2025/03/04/rollout-2025-03-04T05-06-07-abcd.jsonl";
-    write_file(rollout,
-               jsonl({{{"type", "session_meta"},
-                       {"payload", {{"id", "abcd"}, {"cwd", "/srv/app"}, {"model", "gpt-5"}}}},
-                      {{"type", "response_item"},
-                       {"payload", {{"type", "message"}, {"role", "user"},
-                                    {"content", json::array({{{"type", "input_text"}, {"text", "hi"}}})}}}},
-                      {{"type", "response_item"},
-                       {"payload", {{"type", "message"}, {"role", "assistant"},
-                                    {"content", json::array({{{"type", "output_text"}, {"text", "hello"}}})}}}}}));
+    write_file(
+        rollout,
+        jsonl({{{"type", "session_meta"},
+                {"payload", {{"id", "abcd"}, {"cwd", "/srv/app"}, {"model", "gpt-5"}}}},
+               {{"type", "response_item"},
+                {"payload",
+                 {{"type", "message"},
+                  {"role", "user"},
+                  {"content", json::array({{{"type", "input_text"}, {"text", "hi"}}})}}}},
+               {{"type", "response_item"},
+                {"payload",
+                 {{"type", "message"},
+                  {"role", "assistant"},
+                  {"content", json::array({{{"type", "output_text"}, {"text", "hello"}}})}}}}}));
     const auto result = import_codex_session_to_claude_in("abcd", codex);
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(result->from, rollout.string());
     EXPECT_EQ(result->turns, 2u);
     EXPECT_FALSE(result->picker);
     EXPECT_EQ(result->cwd, "/srv/app");
-    EXPECT_EQ(result->path, (home / ".claude/projects/-srv-app" / (result->session_id + ".jsonl")).string());
+    EXPECT_EQ(result->path,
+              (home / ".claude/projects/-srv-app" / (result->session_id + ".jsonl")).string());
     nlohmann::ordered_json out = *result;
     EXPECT_TRUE(out["picker"].is_null());
     const auto records = json_lines(result->path);
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[1]["message"], json({{"content", json::array({{{"text", "hello"}, {"type", "text"}}})},
-                                           {"model", "gpt-5"},
-                                           {"role", "assistant"}}));
+    EXPECT_EQ(records[1]["message"],
+              json({{"content", json::array({{{"text", "hello"}, {"type", "text"}}})},
+                    {"model", "gpt-5"},
+                    {"role", "assistant"}}));
 
     EXPECT_EQ(import_codex_session_to_claude_in("", home / "none").error(),
               "No Codex session found for: (latest)");
@@ -208,7 +217,8 @@ TEST(ImportCodexSession, NothingToWriteIsNoConversion) {
     write_file(empty_texts,
                jsonl({{{"type", "session_meta"}, {"payload", {{"cwd", "/w"}}}},
                       {{"type", "response_item"},
-                       {"payload", {{"type", "message"}, {"role", "user"}, {"content", json::array()}}}}}));
+                       {"payload",
+                        {{"type", "message"}, {"role", "user"}, {"content", json::array()}}}}}));
     const auto no_items = codex / "sessions/2025/01/01/rollout-no-items.jsonl";
     write_file(no_items, jsonl({{{"type", "session_meta"}, {"payload", {{"cwd", "/w"}}}}}));
     for (const auto& rollout : {empty_texts, no_items}) {
@@ -225,17 +235,22 @@ TEST(ImportCodexSession, ALaterMetaLineNamesTheFolderAndModel) {
     const auto rollout = codex / "sessions/2025/01/01/rollout-2025-01-01T00-00-00-moved.jsonl";
     const auto message = [](const std::string& role, const std::string& text) {
         return json{{"type", "response_item"},
-                    {"payload", {{"type", "message"}, {"role", role},
-                                 {"content", json::array({{{"type", "input_text"}, {"text", text}}})}}}};
+                    {"payload",
+                     {{"type", "message"},
+                      {"role", role},
+                      {"content", json::array({{{"type", "input_text"}, {"text", text}}})}}}};
     };
-    write_file(rollout, jsonl({{{"type", "session_meta"}, {"payload", {{"cwd", "/first"}, {"model", "m1"}}}},
-                               message("user", "q"),
-                               message("assistant", "a"),
-                               {{"type", "session_meta"}, {"payload", {{"cwd", "/second"}, {"model", "m2"}}}}}));
+    write_file(
+        rollout,
+        jsonl({{{"type", "session_meta"}, {"payload", {{"cwd", "/first"}, {"model", "m1"}}}},
+               message("user", "q"),
+               message("assistant", "a"),
+               {{"type", "session_meta"}, {"payload", {{"cwd", "/second"}, {"model", "m2"}}}}}));
     const auto result = import_codex_session_to_claude_in("moved", codex);
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(result->cwd, "/second");
-    EXPECT_TRUE(result->path.starts_with((home / ".claude/projects/-second/").string())) << result->path;
+    EXPECT_TRUE(result->path.starts_with((home / ".claude/projects/-second/").string()))
+        << result->path;
     const auto records = json_lines(result->path);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0]["cwd"], "/second");
@@ -264,33 +279,36 @@ TEST(ImportCodexSession, ReportsTheWritersErrors) {
 TEST(RoundTrip, ClaudeToCodexAndBack) {
     TempHome home;
     const auto source = home / ".claude/projects/-work-proj/src-session.jsonl";
-    write_file(source,
-               jsonl({
-                   {{"type", "file-history-snapshot"}, {"snapshot", json::object()}},
-                   user_text("/work/proj", "Fix the \xE6\x97\xA5\xE6\x9C\xAC bug \xF0\x9F\x90\x9B"),
-                   {{"type", "assistant"},
-                    {"cwd", "/work/proj"},
-                    {"message",
-                     {{"model", "claude-opus-4-1"},
-                      {"content",
-                       json::array({{{"type", "thinking"}, {"thinking", "Look first."}},
-                                    {{"type", "text"}, {"text", "Sure."}},
-                                    {{"type", "tool_use"}, {"id", "toolu_src"}, {"name", "Bash"},
-                                     {"input", {{"command", "ls"}, {"timeout", 5}}}}})}}}},
-                   {{"type", "user"},
-                    {"cwd", "/work/proj"},
-                    {"message",
-                     {{"content",
-                       json::array({{{"type", "tool_result"}, {"tool_use_id", "toolu_src"},
-                                     {"content", json::array({{{"type", "text"}, {"text", "a.txt"}},
-                                                              {{"type", "image"}, {"source", "png"}}})}},
-                                    {{"type", "image"}, {"source", {{"data", "iVBOR"}}}}})}}}},
-                   {{"type", "assistant"},
-                    {"message",
-                     {{"model", "claude-sonnet-4-6"},
-                      {"content", json::array({{{"type", "text"}, {"text", "Done \xE2\x9C\x93"}}})}}}},
-                   {{"type", "user"}, {"message", {{"content", json::array({{{"type", "image"}}})}}}},
-               }));
+    write_file(
+        source,
+        jsonl({
+            {{"type", "file-history-snapshot"}, {"snapshot", json::object()}},
+            user_text("/work/proj", "Fix the \xE6\x97\xA5\xE6\x9C\xAC bug \xF0\x9F\x90\x9B"),
+            {{"type", "assistant"},
+             {"cwd", "/work/proj"},
+             {"message",
+              {{"model", "claude-opus-4-1"},
+               {"content", json::array({{{"type", "thinking"}, {"thinking", "Look first."}},
+                                        {{"type", "text"}, {"text", "Sure."}},
+                                        {{"type", "tool_use"},
+                                         {"id", "toolu_src"},
+                                         {"name", "Bash"},
+                                         {"input", {{"command", "ls"}, {"timeout", 5}}}}})}}}},
+            {{"type", "user"},
+             {"cwd", "/work/proj"},
+             {"message",
+              {{"content",
+                json::array({{{"type", "tool_result"},
+                              {"tool_use_id", "toolu_src"},
+                              {"content", json::array({{{"type", "text"}, {"text", "a.txt"}},
+                                                       {{"type", "image"}, {"source", "png"}}})}},
+                             {{"type", "image"}, {"source", {{"data", "iVBOR"}}}}})}}}},
+            {{"type", "assistant"},
+             {"message",
+              {{"model", "claude-sonnet-4-6"},
+               {"content", json::array({{{"type", "text"}, {"text", "Done \xE2\x9C\x93"}}})}}}},
+            {{"type", "user"}, {"message", {{"content", json::array({{{"type", "image"}}})}}}},
+        }));
 
     const auto to_codex = import_claude_session_to_codex("src-session");
     ASSERT_TRUE(to_codex) << to_codex.error();
@@ -298,10 +316,13 @@ TEST(RoundTrip, ClaudeToCodexAndBack) {
     std::vector<json> payloads;
     for (const auto& line : json_lines(to_codex->path)) payloads.push_back(line["payload"]);
     ASSERT_EQ(payloads.size(), 7u);
-    EXPECT_EQ(payloads[2], json({{"summary", json::array({{{"text", "Look first."}, {"type", "summary_text"}}})},
-                                 {"type", "reasoning"}}));
+    EXPECT_EQ(payloads[2],
+              json({{"summary", json::array({{{"text", "Look first."}, {"type", "summary_text"}}})},
+                    {"type", "reasoning"}}));
     EXPECT_EQ(payloads[4]["arguments"], "{\"command\":\"ls\",\"timeout\":5}");
-    EXPECT_EQ(payloads[5], json({{"call_id", "toolu_src"}, {"output", "a.txt"}, {"type", "function_call_output"}}));
+    EXPECT_EQ(
+        payloads[5],
+        json({{"call_id", "toolu_src"}, {"output", "a.txt"}, {"type", "function_call_output"}}));
 
     const auto back = import_codex_session_to_claude_in(to_codex->session_id, default_codex_home());
     ASSERT_TRUE(back) << back.error();
@@ -313,15 +334,22 @@ TEST(RoundTrip, ClaudeToCodexAndBack) {
     const std::string new_tool_id = records[1]["message"]["content"][2]["id"];
     EXPECT_TRUE(std::regex_match(new_tool_id, std::regex("toolu_[0-9a-f]{24}")));
     const std::vector<json> messages = {
-        {{"content", json::array({{{"text", "Fix the \xE6\x97\xA5\xE6\x9C\xAC bug \xF0\x9F\x90\x9B"}, {"type", "text"}}})},
+        {{"content",
+          json::array({{{"text", "Fix the \xE6\x97\xA5\xE6\x9C\xAC bug \xF0\x9F\x90\x9B"},
+                        {"type", "text"}}})},
          {"role", "user"}},
-        {{"content", json::array({{{"text", "\xF0\x9F\xA7\xA0 (reasoning)\nLook first."}, {"type", "text"}},
-                                  {{"text", "Sure."}, {"type", "text"}},
-                                  {{"id", new_tool_id}, {"input", {{"command", "ls"}, {"timeout", 5}}},
-                                   {"name", "Bash"}, {"type", "tool_use"}}})},
+        {{"content",
+          json::array({{{"text", "\xF0\x9F\xA7\xA0 (reasoning)\nLook first."}, {"type", "text"}},
+                       {{"text", "Sure."}, {"type", "text"}},
+                       {{"id", new_tool_id},
+                        {"input", {{"command", "ls"}, {"timeout", 5}}},
+                        {"name", "Bash"},
+                        {"type", "tool_use"}}})},
          {"model", "claude-sonnet-4-6"},  // the rollout names no model
          {"role", "assistant"}},
-        {{"content", json::array({{{"content", "a.txt"}, {"tool_use_id", new_tool_id}, {"type", "tool_result"}}})},
+        {{"content",
+          json::array(
+              {{{"content", "a.txt"}, {"tool_use_id", new_tool_id}, {"type", "tool_result"}}})},
          {"role", "user"}},
         {{"content", json::array({{{"text", "Done \xE2\x9C\x93"}, {"type", "text"}}})},
          {"model", "claude-sonnet-4-6"},

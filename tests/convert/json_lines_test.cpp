@@ -29,8 +29,8 @@ TEST(LineReader, SplitsAcrossChunksAndGrowsForLongLines) {
     TempHome home;
     const std::string long_line(10'000, 'x');
     write_file(home / "f", "a\r\n\nbb\n" + long_line + "\nlast");
-    for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{4096},
-                                    LineReader::kDefaultChunk}) {
+    for (const std::size_t chunk :
+         {std::size_t{1}, std::size_t{3}, std::size_t{4096}, LineReader::kDefaultChunk}) {
         const std::vector<std::string> expected = {"a\r", "", "bb", long_line, "last"};
         EXPECT_EQ(all_lines(home / "f", chunk), expected) << chunk;
     }
@@ -57,12 +57,15 @@ TEST(LineParser, TakesWhatAStandardParserTakesAndNothingElse) {
     };
     EXPECT_EQ(dump(R"({"b":1,"a":[true,null,"x"]})"), R"({"a":[true,null,"x"],"b":1})");
     // Invalid UTF-8 is replaced rather than losing the record.
-    EXPECT_EQ(dump("{\"t\":\"a\xFF" "b\"}"), "{\"t\":\"a\xEF\xBF\xBD" "b\"}");
+    EXPECT_EQ(dump("{\"t\":\"a\xFF"
+                   "b\"}"),
+              "{\"t\":\"a\xEF\xBF\xBD"
+              "b\"}");
     EXPECT_EQ(dump(R"({"n":123456789012345678901234567890})"), R"({"n":1.2345678901234568e+29})");
     EXPECT_EQ(dump(R"({"a":1,"a":2})"), R"({"a":2})");
-    for (const std::string& bad : std::vector<std::string>{"", "{", "{\"a\":1} x", "{\"a\":\"x\ty\"}", "{\"a\":\"\\ud800\"}",
-                                  "{\"a\":1e400}", "not json", std::string(2000, '['),
-                                  std::string(2000, '[') + std::string(2000, ']')})
+    for (const std::string& bad : std::vector<std::string>{
+             "", "{", "{\"a\":1} x", "{\"a\":\"x\ty\"}", "{\"a\":\"\\ud800\"}", "{\"a\":1e400}",
+             "not json", std::string(2000, '['), std::string(2000, '[') + std::string(2000, ']')})
         EXPECT_EQ(dump(bad), "none") << bad;
 }
 
@@ -117,8 +120,13 @@ TEST(JsonWrite, IsExactlyWhatNlohmannDumps) {
         json("h\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x9A\x80"),
         json("bad \xFF\xFE \xE2\x82 tail \xC0\xAF \xED\xA0\x80 \xF0\x9F\x98"),
         json(std::string(1000, 'a') + "\"" + std::string(37, 'b') + "\x01"),
-        json(1.0), json(1e100), json(-0.0), json(18446744073709551615ULL), json(-7),
-        json::array(), json::object(),
+        json(1.0),
+        json(1e100),
+        json(-0.0),
+        json(18446744073709551615ULL),
+        json(-7),
+        json::array(),
+        json::object(),
     };
     for (const auto& v : values)
         EXPECT_EQ(compact_json(v), v.dump(-1, ' ', false, json::error_handler_t::replace));

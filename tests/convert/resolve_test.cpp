@@ -12,7 +12,9 @@ using tandrel::testing::make_link;
 using tandrel::testing::TempHome;
 using tandrel::testing::write_file;
 
-std::string text(const std::optional<paths::Path>& p) { return p ? p->string() : "(none)"; }
+std::string text(const std::optional<paths::Path>& p) {
+    return p ? p->string() : "(none)";
+}
 
 TEST(ResolveClaudeSession, SearchesOneLevelOfProjectsInPathOrder) {
     TempHome home;
@@ -32,18 +34,19 @@ TEST(ResolveClaudeSession, SearchesOneLevelOfProjectsInPathOrder) {
         std::string expected;
     };
     const Case cases[] = {
-        {"", (projects / "-w-linked/eeee.jsonl").string()},  // last file of last folder
+        {"", (projects / "-w-linked/eeee.jsonl").string()},      // last file of last folder
         {"1111", (projects / "-w-a/cccc-1111.jsonl").string()},  // first folder by name wins
         {"-w-b", (projects / "-w-b/aaaa-1111.jsonl").string()},
         {"eeee", (projects / "-w-linked/eeee.jsonl").string()},
-        {"BBBB", "(none)"},     // case counts
-        {"dddd", "(none)"},     // only one level deep
-        {"notes", "(none)"},    // only .jsonl
-        {"stray", "(none)"},    // not inside a project folder
+        {"BBBB", "(none)"},                                    // case counts
+        {"dddd", "(none)"},                                    // only one level deep
+        {"notes", "(none)"},                                   // only .jsonl
+        {"stray", "(none)"},                                   // not inside a project folder
         {(home / "real").string(), (home / "real").string()},  // anything that exists
         {(home / "gone").string(), "(none)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(text(resolve_claude_session(c.query, claude)), c.expected) << c.query;
+    for (const auto& c : cases)
+        EXPECT_EQ(text(resolve_claude_session(c.query, claude)), c.expected) << c.query;
 
     EXPECT_EQ(text(resolve_claude_session("", home / "nothing")), "(none)");
     EXPECT_EQ(resolve_session_file("1111", claude, "claude"), projects / "-w-a/cccc-1111.jsonl");
@@ -78,7 +81,8 @@ TEST(ResolveCodexSession, PathsFirstThenThreadNames) {
         {"Numbered", "(none)"},
         {"AAAA", "(none)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(text(resolve_codex_session(c.query, codex)), c.expected) << c.query;
+    for (const auto& c : cases)
+        EXPECT_EQ(text(resolve_codex_session(c.query, codex)), c.expected) << c.query;
     EXPECT_EQ(resolve_session_file("aaaa", codex, "codex"),
               day1 / "rollout-2025-01-31T10-00-00-aaaa.jsonl");
 

@@ -36,10 +36,11 @@ TEST(SessionTranscript, RendersAClaudeCodeSession) {
                 })}}}},
             {{"type", "user"},
              {"message",
-              {{"content", json::array({
-                               {{"type", "tool_result"}, {"content", " out \n"}},
-                               {{"type", "tool_result"}, {"content", result401}, {"is_error", true}},
-                           })}}}},
+              {{"content",
+                json::array({
+                    {{"type", "tool_result"}, {"content", " out \n"}},
+                    {{"type", "tool_result"}, {"content", result401}, {"is_error", true}},
+                })}}}},
         }));
     const std::string expected =
         "**cwd** `/w`  \xC2\xB7  **model** `m`\n\n---\n\n"
@@ -49,11 +50,16 @@ TEST(SessionTranscript, RendersAClaudeCodeSession) {
         "> \xF0\x9F\xA7\xA0 first\n> second\n\n"
         "\n\n"
         "\xE2\x86\x92 **Bash**(`{\"command\":\"ls\"}`)\n\n"
-        "\xE2\x86\x92 **Big**(`{\"k\":\"" + std::string(193, 'i') + "\"\xE2\x80\xA6`)\n\n"
-        "\xE2\x86\x92 **Fits**(`{\"k\":\"" + std::string(192, 'i') + "\"}`)\n\n"
+        "\xE2\x86\x92 **Big**(`{\"k\":\"" +
+        std::string(193, 'i') +
+        "\"\xE2\x80\xA6`)\n\n"
+        "\xE2\x86\x92 **Fits**(`{\"k\":\"" +
+        std::string(192, 'i') +
+        "\"}`)\n\n"
         "### \xF0\x9F\xA7\x91 User\n\n"
         "\xE2\x86\x90 result\n```\nout\n```\n\n"
-        "\xE2\x86\x90 error\n```\n" + std::string(398, 'r') + "\xE2\x80\xA6\n```\n\n";
+        "\xE2\x86\x90 error\n```\n" +
+        std::string(398, 'r') + "\xE2\x80\xA6\n```\n\n";
     const auto md = session_transcript("s1", claude, "claude");
     ASSERT_TRUE(md) << md.error();
     EXPECT_EQ(*md, expected);
@@ -75,8 +81,9 @@ TEST(SessionTranscript, RendersACodexRollout) {
                }));
     const auto md = session_transcript("x1", codex, "codex");
     ASSERT_TRUE(md) << md.error();
-    EXPECT_EQ(*md, "**cwd** `/c`\n\n---\n\n### \xF0\x9F\xA7\x91 User\n\ngo\n\n"
-                   "\xE2\x86\x90 result\n```\ndone\n```\n\n");
+    EXPECT_EQ(*md,
+              "**cwd** `/c`\n\n---\n\n### \xF0\x9F\xA7\x91 User\n\ngo\n\n"
+              "\xE2\x86\x90 result\n```\ndone\n```\n\n");
 }
 
 TEST(SessionTranscript, NothingFoundAndNothingReadable) {
