@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#if __has_include("app.hpp")
-
 #include <iostream>
 #include <map>
 #include <set>
@@ -150,11 +148,3 @@ TEST(CommandTableContract, EveryRowIsACommandOfTheListWithItsKeys) {
 
 }  // namespace
 }  // namespace tandrel
-
-#else
-
-TEST(CommandTableContract, WaitsForTheTable) {
-    GTEST_SKIP() << "src/app.hpp (the command table) is not in this tree yet";
-}
-
-#endif

@@ -1,0 +1,59 @@
+#include "app.hpp"
+
+#include "commands.hpp"
+#include "profiles/installs.hpp"
+
+namespace tandrel {
+
+const CommandRow* CommandTable::find(std::string_view name) const {
+    for (const CommandRow& row : rows_)
+        if (row.name == name) return &row;
+    return nullptr;
+}
+
+// Rows are grouped by subsystem. A command joins the table together with its
+// body; until then its name is answered with "Command {} not found".
+const CommandTable& command_table() {
+    static const CommandTable table{{
+        // Profiles and installs.
+        command("list_desktop_installs", &profiles::list_desktop_installs),
+        command("list_code_installs", &profiles::list_code_installs),
+        command("list_codex_installs", &profiles::list_codex_installs),
+
+        // Shell services.
+        command("open_url", {"url"}, &commands::open_url),
+        command("reveal_path", {"path"}, &commands::reveal_path),
+        command("send_feedback", {"message", "email"}, &commands::send_feedback),
+
+        // Snapshots.
+
+        // Content library.
+
+        // Session conversion.
+
+        // Sessions and code history.
+    }};
+    return table;
+}
+
+std::optional<CommandReply> dispatch(const CommandTable& table, AppHandle& app,
+                                     std::string_view name, const CommandArgs& args) {
+    const CommandRow* row = table.find(name);
+    if (!row) return std::nullopt;
+    return row->run(app, args);
+}
+
+std::optional<CommandReply> dispatch(AppHandle& app, std::string_view name,
+                                     const CommandArgs& args) {
+    return dispatch(command_table(), app, name, args);
+}
+
+std::string command_not_found(std::string_view name) {
+    return fmt::format("Command {} not found", name);
+}
+
+std::string invalid_args(std::string_view key, std::string_view command, std::string_view why) {
+    return fmt::format("invalid args `{}` for command `{}`: {}", key, command, why);
+}
+
+}  // namespace tandrel
