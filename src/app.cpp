@@ -1,6 +1,7 @@
 #include "app.hpp"
 
 #include "commands.hpp"
+#include "convert/import.hpp"
 #include "profiles/installs.hpp"
 
 namespace tandrel {
@@ -30,6 +31,8 @@ const CommandTable& command_table() {
         // Content library.
 
         // Session conversion.
+        command("import_claude_session_to_codex", {"source"},
+                &convert::import_claude_session_to_codex),
 
         // Sessions and code history.
     }};
