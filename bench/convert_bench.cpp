@@ -1,6 +1,7 @@
 // Converts a generated Claude Code session of a given size into a Codex
 // rollout and back, and compares the time with reading the file raw
 // (`cat file > /dev/null`) in the same run. Run by hand: bench/convert_bench.sh.
+// TANDREL_BENCH_KEEP=1 keeps the generated home (its path is printed).
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -204,7 +205,8 @@ int main(int argc, char** argv) {
     time_cat(source);  // into the page cache, as it would be on a second look
     double best_cat = 1e9, best_to_codex = 1e9, best_to_claude = 1e9, best_total = 1e9;
     for (int run = 0; run < runs; ++run) {
-        best_cat = std::min(best_cat, time_cat(source));
+        const double cat = time_cat(source);
+        best_cat = std::min(best_cat, cat);
 
         auto start = Clock::now();
         const auto to_codex = tandrel::convert::emit_codex_from_claude_file(source);
@@ -224,7 +226,7 @@ int main(int argc, char** argv) {
         std::printf(
             "run %d: cat %.3f s, to Codex %.3f s (%llu lines, %llu bytes), back %.3f s (%llu "
             "records)\n",
-            run + 1, best_cat, t1, static_cast<unsigned long long>(to_codex->turns),
+            run + 1, cat, t1, static_cast<unsigned long long>(to_codex->turns),
             static_cast<unsigned long long>(fs::file_size(to_codex->path)), t2,
             static_cast<unsigned long long>(back->turns));
         best_to_codex = std::min(best_to_codex, t1);
