@@ -169,6 +169,15 @@ TEST_F(ImportClaudeSession, ReportsTheWritersErrors) {
         << result.error();
 }
 
+TEST(DefaultHomes, NeverFailForWantOfHome) {
+    TempHome home;
+    home.set_env("HOME", std::nullopt);
+    EXPECT_EQ(default_claude_home().native(), "/.claude");
+    EXPECT_EQ(default_codex_home().native(), "/.codex");
+    home.set_env("CODEX_HOME", "/elsewhere/codex");
+    EXPECT_EQ(default_codex_home().native(), "/elsewhere/codex");
+}
+
 TEST(ImportCodexSession, ConvertsIntoTheDefaultClaudeFolder) {
     TempHome home;
     const auto codex = home / "codex-a";

@@ -86,6 +86,21 @@ TEST(SessionTranscript, RendersACodexRollout) {
               "\xE2\x86\x90 result\n```\ndone\n```\n\n");
 }
 
+TEST(SessionTranscript, CutsAtCharactersNeverInsideOne) {
+    TempHome home;
+    std::string accents;
+    for (int i = 0; i < 401; ++i) accents += "\xC3\xA9";
+    write_file(
+        home / ".claude/projects/-w/u.jsonl",
+        jsonl({{{"type", "user"},
+                {"message",
+                 {{"content", json::array({{{"type", "tool_result"}, {"content", accents}}})}}}}}));
+    const auto md = session_transcript("u.jsonl", home / ".claude", "claude");
+    ASSERT_TRUE(md);
+    EXPECT_EQ(*md, "\n\n---\n\n### \xF0\x9F\xA7\x91 User\n\n\xE2\x86\x90 result\n```\n" +
+                       accents.substr(0, 800) + "\xE2\x80\xA6\n```\n\n");
+}
+
 TEST(SessionTranscript, NothingFoundAndNothingReadable) {
     TempHome home;
     EXPECT_EQ(session_transcript("nope", home / ".claude", "claude").error(),
