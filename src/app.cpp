@@ -2,7 +2,10 @@
 
 #include "commands.hpp"
 #include "convert/import.hpp"
+#include "profiles/codex_lifecycle.hpp"
 #include "profiles/installs.hpp"
+#include "profiles/profile_lifecycle.hpp"
+#include "snapshots/commands.hpp"
 
 namespace tandrel {
 
@@ -20,6 +23,15 @@ const CommandTable& command_table() {
         command("list_desktop_installs", &profiles::list_desktop_installs),
         command("list_code_installs", &profiles::list_code_installs),
         command("list_codex_installs", &profiles::list_codex_installs),
+        command("create_desktop_profile", {"name"}, &profiles::create_desktop_profile),
+        command("create_code_profile", {"name", "seedFromDefault"}, &profiles::create_code_profile),
+        command("create_codex_profile", {"name"}, &profiles::create_codex_profile),
+        command("launch_desktop_install", {"installId"}, &profiles::launch_desktop_install),
+        command("launch_codex_install", {"installId"}, &profiles::launch_codex_install),
+        command("delete_desktop_profile", {"installId", "deleteData"},
+                &profiles::delete_desktop_profile),
+        command("delete_codex_profile", {"installId", "deleteData"},
+                &profiles::delete_codex_profile),
 
         // Shell services.
         command("open_url", {"url"}, &commands::open_url),
@@ -27,6 +39,9 @@ const CommandTable& command_table() {
         command("send_feedback", {"message", "email"}, &commands::send_feedback),
 
         // Snapshots.
+        command("list_backups", &commands::list_backups),
+        command("create_backup", {"reason", "label"}, &commands::create_backup),
+        command("restore_backup", {"id"}, &commands::restore_backup),
 
         // Content library.
 
