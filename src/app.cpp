@@ -1,6 +1,7 @@
 #include "app.hpp"
 
 #include "commands.hpp"
+#include "convert/import.hpp"
 #include "profiles/codex_lifecycle.hpp"
 #include "profiles/guarded_files.hpp"
 #include "profiles/installs.hpp"
@@ -56,6 +57,8 @@ const CommandTable& command_table() {
         // Content library.
 
         // Session conversion.
+        command("import_claude_session_to_codex", {"source"},
+                &convert::import_claude_session_to_codex),
 
         // Sessions and code history.
     }};
