@@ -23,6 +23,15 @@ bool open_folder_uri(std::string_view uri) {
     return folder && platform::open_with_desktop(std::string(uri)).has_value();
 }
 
+// A web address goes to the system browser, a folder to the file manager;
+// anything else is dropped.
+void open_outside(std::string_view target) {
+    if (bridge::is_web_url(target))
+        open_in_system_browser(target);
+    else
+        open_folder_uri(target);
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
     const Shell& shell = *static_cast<Shell*>(data);
@@ -50,16 +59,27 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
                                (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION &&
                                 webkit_navigation_action_is_user_gesture(action));
-    if (followed_link && bridge::is_web_url(target)) open_in_system_browser(target);
-    if (followed_link) open_folder_uri(target);
+    if (followed_link) open_outside(target);
     webkit_policy_decision_ignore(decision);
     return TRUE;
+}
+
+// window.open() asks for a new view without a navigation decision first; the
+// window never gets one, but what the user clicked for opens outside as a
+// followed link would.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+    if (webkit_navigation_action_is_user_gesture(action)) {
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        open_outside(uri ? uri : "");
+    }
+    return nullptr;
 }
 
 }  // namespace
 
 void guard_navigation(Shell& shell) {
     g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
+    g_signal_connect(shell.view, "create", G_CALLBACK(on_create), nullptr);
 }
 
 bool open_in_system_browser(std::string_view url) {

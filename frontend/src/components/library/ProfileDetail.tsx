@@ -233,7 +233,8 @@ function StatsBody({ stats, resolveName }: { stats: ProfileStats; resolveName: P
   return (
     <>
       <UsageBars stats={stats} />
-      <div className="h-px bg-border/70" />
+      {/* shrink-0: the scrolling body would otherwise squeeze the empty rule to nothing. */}
+      <div className="h-px shrink-0 bg-border/70" />
 
       <Section
         title="Accounts in this profile"
