@@ -5,7 +5,7 @@ an Xvfb display, and a few X11 calls through ctypes (to find the window, read
 its state and send it the window manager's close request).
 
 Usage from a test:
-    with Desktop(home) as desk:
+    with Desktop(home, env={"NAME": "value"}) as desk:
         app = desk.launch(binary)          # a WebDriver session on window `main`
         app.call("invoke", "list_backups")  # {"ok": value} or {"err": text, "type": ...}
 """
@@ -266,11 +266,35 @@ class Session:
         return self._do("POST", "/window/rect", rect)
 
     def find_css(self, selector):
-        found = self._do("POST", "/element", {"using": "css selector", "value": selector})
+        return self.find("css selector", selector)
+
+    def find(self, using, value):
+        found = self._do("POST", "/element", {"using": using, "value": value})
         return next(iter(found.values()))
 
     def click(self, element):
         return self._do("POST", f"/element/{element}/click", {})
+
+    def send_keys(self, element, text):
+        """Types `text` into the element as key presses."""
+        return self._do("POST", f"/element/{element}/value", {"text": text})
+
+    def refresh(self):
+        """Reloads the page and waits until it and its bridge are up again."""
+        self._do("POST", "/refresh", {})
+        wait_for("the reloaded page", lambda: self.execute(
+            "return document.readyState === 'complete' && typeof window.__TANDREL__ === 'object'"))
+
+    def pointer_to(self, element=None, x=0, y=0, click=False):
+        """Moves the pointer to the element's centre (offset by x, y) or, with no
+        element, to x, y of the page; then clicks when asked."""
+        origin = {ELEMENT_KEY: element} if element else "viewport"
+        actions = [{"type": "pointerMove", "duration": 0, "origin": origin, "x": x, "y": y}]
+        if click:
+            actions += [{"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]
+        self._do("POST", "/actions", {"actions": [
+            {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+             "actions": actions}]})
 
     def key_chord(self, *keys):
         """Presses the keys in order, then releases them in reverse."""
@@ -285,14 +309,17 @@ class Session:
 
 
 CONTROL = "\ue009"
+ESCAPE = "\ue00c"
+ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"  # a web element reference's key
 
 
 class Desktop:
     """An Xvfb display, a session bus's worth of environment and a WebKitWebDriver."""
 
-    def __init__(self, home=None, path_prefix=None):
+    def __init__(self, home=None, path_prefix=None, env=None):
         self.home = home
         self.path_prefix = path_prefix
+        self.extra_env = env or {}
         self.procs = []
         self.sessions = []
         self.x11 = None
@@ -330,6 +357,7 @@ class Desktop:
                         NO_AT_BRIDGE="1", GDK_BACKEND="x11")
         if self.path_prefix:
             self.env["PATH"] = self.path_prefix + os.pathsep + self.env.get("PATH", "")
+        self.env.update(self.extra_env)
 
         self.port = _free_port()
         self.base = f"http://127.0.0.1:{self.port}"
@@ -350,6 +378,11 @@ class Desktop:
         wait_for("the page and its bridge", lambda: session.execute(
             "return document.readyState === 'complete' && typeof window.__TANDREL__ === 'object'"))
         return session
+
+    def screenshot(self, path):
+        """The whole display as a PNG file (imagemagick's import)."""
+        subprocess.run(["import", "-display", self.display, "-window", "root", path], check=True,
+                       capture_output=True, timeout=DEADLINE)
 
     def run(self, argv, timeout=DEADLINE):
         """Runs a program on this display and waits for it."""
