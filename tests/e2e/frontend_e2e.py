@@ -68,8 +68,33 @@ class Frame:
     def state(self):
         return self.app.execute(FRAME_SCRIPT)
 
+    def mounted(self):
+        """Waits for the frame: the page's script mounts it after the document is complete."""
+        wait_for("the frame", lambda: self.app.execute(
+            "return document.querySelector('header button') !== null"))
+
+    def reload(self):
+        self.app.refresh()
+        self.mounted()
+
     def wait(self, what, condition):
         return wait_for(what, lambda: (lambda s: s if condition(s) else None)(self.state()))
+
+    def hover_until(self, what, element, condition):
+        """Keeps the pointer moving by a pixel on the element (or an empty spot
+        of the page) until `condition` holds: one jump of the pointer is one
+        pointer event, and a tooltip notices a pointer that left it only on a
+        later one, as a hand on a mouse gives it."""
+        step = [0]
+
+        def moved():
+            step[0] ^= 1
+            if element:
+                self.app.pointer_to(element, x=step[0])
+            else:
+                self.app.pointer_to(x=600 + step[0], y=400)
+            return condition()
+        return wait_for(what, moved, interval=0.1)
 
     def click_label(self, name):
         self.app.click(self.app.find_css(f'[aria-label="{name}"]'))
@@ -95,6 +120,7 @@ def open_window(service, launch="tandrel-e2e", key=None):
     desk = Desktop(env=env).__enter__()
     try:
         app = desk.launch(launch if os.path.isabs(launch) else binary(launch))
+        Frame(app).mounted()
     except BaseException:
         desk.__exit__(None, None, None)
         raise
@@ -230,15 +256,10 @@ class ToolbarTest(unittest.TestCase):
         shown = "return [...document.querySelectorAll('[role=tooltip]')].map((t) => t.textContent)"
         for name, tip in tips.items():
             with self.subTest(control=name):
-                # Two moves each time: one jump of the pointer is one pointer
-                # event, and a tooltip notices a pointer that has left it on the next.
-                for x in (600, 601):
-                    self.app.pointer_to(x=x, y=400)
-                wait_for("no tooltip", lambda: self.app.execute(shown) == [])
+                self.frame.hover_until("no tooltip", None, lambda: self.app.execute(shown) == [])
                 control = self.app.find_css(f'[aria-label="{name}"]')
-                for x in (-1, 1):
-                    self.app.pointer_to(control, x=x)
-                wait_for(f"the tooltip {tip!r}", lambda: self.app.execute(shown) == [tip])
+                self.frame.hover_until(f"the tooltip {tip!r}", control,
+                                       lambda: self.app.execute(shown) == [tip])
         self.app.pointer_to(x=600, y=400)
 
     def test_refresh_remounts_the_page_below(self):
@@ -303,7 +324,7 @@ class ThemeTest(unittest.TestCase):
                 self.assertEqual((now["dark"], now["icon"]), (dark, icon))
                 if gradient:
                     self.assertIn(gradient, now["background"])
-                self.app.refresh()
+                Frame(self.app).reload()
                 again = self.shown()
                 self.assertEqual((again["stored"], again["dark"], again["icon"]),
                                  (theme, dark, icon), "after a reload")
@@ -331,7 +352,7 @@ class FeedbackTest(unittest.TestCase):
         cls.service.__exit__(None, None, None)
 
     def setUp(self):
-        self.app.refresh()  # a fresh dialog: nothing typed, no error
+        self.frame.reload()  # a fresh dialog: nothing typed, no error
         self.frame.click_label("Send feedback")
         self.frame.wait("the dialog", lambda s: s["dialog"])
 
@@ -364,11 +385,10 @@ class FeedbackTest(unittest.TestCase):
         self.app.execute("""
             const button = () => [...document.querySelectorAll("[role=dialog] button")].find(
                 (b) => ["Send", "Sending…"].includes(b.textContent));
-            window.__sendStates = [];
+            const now = () => { const b = button(); return b ? `${b.textContent}:${b.disabled}` : "gone"; };
+            window.__sendStates = [now()];
             new MutationObserver(() => {
-                const b = button();
-                const now = b ? `${b.textContent}:${b.disabled}` : "gone";
-                if (window.__sendStates.at(-1) !== now) window.__sendStates.push(now);
+                if (window.__sendStates.at(-1) !== now()) window.__sendStates.push(now());
             }).observe(document.body, {subtree: true, childList: true, characterData: true,
                                        attributes: true});
         """)
@@ -377,7 +397,7 @@ class FeedbackTest(unittest.TestCase):
         thanks = "✓ Thanks — got it. We read everything."
         self.frame.wait("the thanks", lambda s: s["dialog"] and thanks in s["dialog"])
         self.assertEqual(self.app.execute("return window.__sendStates"),
-                         ["Sending…:true", "gone"])
+                         ["Send:false", "Sending…:true", "gone"])
         [request] = self.service.requests(FEEDBACK)[before:]
         self.assertEqual(request["method"], "POST")
         self.assertEqual(request["headers"]["content-type"], "application/json")
@@ -465,8 +485,11 @@ class UpdateCheckTest(unittest.TestCase):
 
     def settle_startup_check(self):
         """Reloads the page and waits until its silent check has been answered:
-        a second check through the same updater is answered after it."""
-        self.app.refresh()
+        once its request is in, a second check through the same updater is
+        answered after it."""
+        asked = len(self.service.requests(MANIFEST))
+        self.frame.reload()
+        wait_for("the silent check", lambda: len(self.service.requests(MANIFEST)) > asked)
         self.app.call("shell", "updater:check")
 
     def test_manual_check_up_to_date(self):
