@@ -193,26 +193,27 @@ class UpdaterFixture:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-# ---------------------------------------------------------------- toolbar ----
+class WindowCase(unittest.TestCase):
+    """One window on its own loopback service for the class's tests, which
+    answers "no update" until a test says otherwise."""
 
-class ToolbarTest(unittest.TestCase):
-    """The title-bar toolbar as it renders in the window."""
+    launch = "tandrel-e2e"
+    key = None
 
     @classmethod
     def setUpClass(cls):
         cls.service = LoopbackService().__enter__()
+        cls.addClassCleanup(cls.service.__exit__, None, None, None)
         cls.service.route(MANIFEST, **no_update())
-        try:
-            cls.desk, cls.app = open_window(cls.service)
-        except BaseException:
-            cls.service.__exit__(None, None, None)
-            raise
+        cls.desk, cls.app = open_window(cls.service, cls.launch, key=cls.key)
+        cls.addClassCleanup(cls.desk.__exit__, None, None, None)
         cls.frame = Frame(cls.app)
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.desk.__exit__(None, None, None)
-        cls.service.__exit__(None, None, None)
+
+# ---------------------------------------------------------------- toolbar ----
+
+class ToolbarTest(WindowCase):
+    """The title-bar toolbar as it renders in the window."""
 
     def test_title_mark_and_buttons(self):
         got = self.app.execute("""
@@ -223,8 +224,8 @@ class ToolbarTest(unittest.TestCase):
             const mark = header.querySelector("img");
             const title = [...header.querySelectorAll("span")].find(
                 (s) => s.textContent === "Tandrel");
-            const controls = [...header.querySelectorAll("button, [role=separator], [data-orientation]")]
-                .filter((e, i, all) => all.indexOf(e) === i);
+            const controls = [...header.querySelectorAll(
+                "button, [role=separator], [data-orientation]")];
             return {
                 document: document.title,
                 header: [box(header)[1], style.paddingLeft, style.paddingRight],
@@ -274,23 +275,8 @@ class ToolbarTest(unittest.TestCase):
 
 # ---------------------------------------------------------------- theme ------
 
-class ThemeTest(unittest.TestCase):
+class ThemeTest(WindowCase):
     """The theme cycle, kept under "tdl.theme" across reloads."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.service = LoopbackService().__enter__()
-        cls.service.route(MANIFEST, **no_update())
-        try:
-            cls.desk, cls.app = open_window(cls.service)
-        except BaseException:
-            cls.service.__exit__(None, None, None)
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desk.__exit__(None, None, None)
-        cls.service.__exit__(None, None, None)
 
     def shown(self):
         return self.app.execute("""
@@ -299,7 +285,8 @@ class ThemeTest(unittest.TestCase):
                 stored: localStorage.getItem("tdl.theme"),
                 dark: document.documentElement.classList.contains("dark"),
                 systemDark: matchMedia("(prefers-color-scheme: dark)").matches,
-                icon: [...icon.classList].find((c) => c.startsWith("lucide-") && c !== "lucide-icon"),
+                icon: [...icon.classList].find(
+                    (c) => c.startsWith("lucide-") && c !== "lucide-icon"),
                 background: getComputedStyle(document.body).backgroundImage,
             };
         """)
@@ -324,7 +311,7 @@ class ThemeTest(unittest.TestCase):
                 self.assertEqual((now["dark"], now["icon"]), (dark, icon))
                 if gradient:
                     self.assertIn(gradient, now["background"])
-                Frame(self.app).reload()
+                self.frame.reload()
                 again = self.shown()
                 self.assertEqual((again["stored"], again["dark"], again["icon"]),
                                  (theme, dark, icon), "after a reload")
@@ -332,24 +319,8 @@ class ThemeTest(unittest.TestCase):
 
 # ---------------------------------------------------------------- feedback ---
 
-class FeedbackTest(unittest.TestCase):
+class FeedbackTest(WindowCase):
     """The feedback dialog through the real send_feedback to the loopback service."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.service = LoopbackService().__enter__()
-        cls.service.route(MANIFEST, **no_update())
-        try:
-            cls.desk, cls.app = open_window(cls.service)
-        except BaseException:
-            cls.service.__exit__(None, None, None)
-            raise
-        cls.frame = Frame(cls.app)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desk.__exit__(None, None, None)
-        cls.service.__exit__(None, None, None)
 
     def setUp(self):
         self.frame.reload()  # a fresh dialog: nothing typed, no error
@@ -364,9 +335,8 @@ class FeedbackTest(unittest.TestCase):
         """)
 
     def test_sends_the_trimmed_texts_and_thanks(self):
-        self.assertEqual(self.frame.state()["dialog"],
-                         "Send feedbackIdeas, bugs, requests — it goes straight to the maintainer."
-                         "Send")
+        self.assertEqual(self.frame.state()["dialog"], "Send feedback"
+                         "Ideas, bugs, requests — it goes straight to the maintainer.Send")
         self.assertEqual(self.app.execute("""
             return [...document.querySelectorAll("[role=dialog] textarea, [role=dialog] input")]
                 .map((e) => e.placeholder);"""),
@@ -385,7 +355,10 @@ class FeedbackTest(unittest.TestCase):
         self.app.execute("""
             const button = () => [...document.querySelectorAll("[role=dialog] button")].find(
                 (b) => ["Send", "Sending…"].includes(b.textContent));
-            const now = () => { const b = button(); return b ? `${b.textContent}:${b.disabled}` : "gone"; };
+            const now = () => {
+                const b = button();
+                return b ? `${b.textContent}:${b.disabled}` : "gone";
+            };
             window.__sendStates = [now()];
             new MutationObserver(() => {
                 if (window.__sendStates.at(-1) !== now()) window.__sendStates.push(now());
@@ -452,29 +425,16 @@ class FeedbackTest(unittest.TestCase):
 
 # ---------------------------------------------------------------- updates ----
 
-class UpdateCheckTest(unittest.TestCase):
+class UpdateCheckTest(WindowCase):
     """The banner for what the updater's checks report, and refused packages."""
 
     @classmethod
     def setUpClass(cls):
         cls.fixture = UpdaterFixture()
-        cls.service = LoopbackService().__enter__()
-        cls.service.route(MANIFEST, **no_update())
-        try:
-            cls.desk, cls.app = open_window(cls.service, cls.fixture.executable,
-                                            key=cls.fixture.key)
-        except BaseException:
-            cls.service.__exit__(None, None, None)
-            cls.fixture.close()
-            raise
-        cls.frame = Frame(cls.app)
+        cls.addClassCleanup(cls.fixture.close)
+        cls.launch, cls.key = cls.fixture.executable, cls.fixture.key
         cls.original = digest(cls.fixture.executable)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desk.__exit__(None, None, None)
-        cls.service.__exit__(None, None, None)
-        cls.fixture.close()
+        super().setUpClass()
 
     def offer(self, package, signature):
         self.service.route(PACKAGE, body=package)
@@ -512,10 +472,10 @@ class UpdateCheckTest(unittest.TestCase):
         self.settle_startup_check()
         self.assertIsNone(self.frame.state()["banner"], "a failed silent check shows nothing")
         self.frame.click_label("Check for updates")
-        state = self.frame.wait("the error row", lambda s: s["banner"] and "failed" in s["banner"])
+        state = self.frame.wait("the error row", lambda s: "failed" in (s["banner"] or ""))
         self.assertEqual((state["banner"], state["bannerButtons"]),
-                         ("Update failed — Couldn't check for updates (The requested URL returned "
-                          "error: 500)", ["Dismiss"]))
+                         ("Update failed — Couldn't check for updates (The requested URL "
+                          "returned error: 500)", ["Dismiss"]))
 
     def test_offered_update_refused_for_its_signature(self):
         signed = b"#!/bin/sh\nexit 0\n" + b"#" * 4096 + b"\n"
@@ -527,10 +487,11 @@ class UpdateCheckTest(unittest.TestCase):
                          ("Tandrel 0.12.0 is available · you're on 0.11.0",
                           ["Install & restart", "Later"]))
         self.frame.click_text("Install & restart")
-        state = self.frame.wait("the refusal", lambda s: s["banner"].startswith("Update failed"))
+        state = self.frame.wait("the refusal", lambda s: (s["banner"] or "").startswith(
+            "Update failed"))
         self.assertEqual((state["banner"], state["bannerButtons"]),
-                         ("Update failed — The update was signed with another key than this build "
-                          "trusts", ["Retry", "Dismiss"]))
+                         ("Update failed — The update was signed with another key than this "
+                          "build trusts", ["Retry", "Dismiss"]))
 
         # Retry downloads the held update again, and it is refused again.
         fetched = len(self.service.requests(PACKAGE))
@@ -545,7 +506,7 @@ class UpdateCheckTest(unittest.TestCase):
         self.frame.wait("the new offer", lambda s: s["bannerButtons"] == ["Install & restart",
                                                                           "Later"])
         self.frame.click_text("Install & restart")
-        state = self.frame.wait("the third refusal", lambda s: "does not match" in s["banner"])
+        state = self.frame.wait("the third refusal", lambda s: "does not match" in (s["banner"] or ""))
         self.assertEqual(state["banner"],
                          "Update failed — The update's signature does not match the downloaded "
                          "package")
