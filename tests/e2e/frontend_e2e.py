@@ -506,7 +506,8 @@ class UpdateCheckTest(WindowCase):
         self.frame.wait("the new offer", lambda s: s["bannerButtons"] == ["Install & restart",
                                                                           "Later"])
         self.frame.click_text("Install & restart")
-        state = self.frame.wait("the third refusal", lambda s: "does not match" in (s["banner"] or ""))
+        state = self.frame.wait("the third refusal",
+                                lambda s: "does not match" in (s["banner"] or ""))
         self.assertEqual(state["banner"],
                          "Update failed — The update's signature does not match the downloaded "
                          "package")
