@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import App from "./App";
+import { PREVIEW_TOAST } from "./hooks/useInstalls";
 import { pushToast } from "./hooks/useToasts";
 import { checkUpdate, invoke, isDesktopShell, listen } from "./lib/shell";
 
@@ -23,7 +24,8 @@ describe("App", () => {
     render(<App />);
     await act(async () => {});
     expect(screen.getByRole("banner")).toHaveTextContent("Tandrel");
-    expect(screen.getByRole("main")).toBeEmptyDOMElement();
+    expect(screen.getByRole("main")).toContainElement(screen.getByRole("tablist", { name: "Library" }));
+    expect(screen.getAllByRole("button", { name: PREVIEW_TOAST }).length).toBeGreaterThan(0);
     fireEvent.click(screen.getByRole("button", { name: "Check for updates" }));
     await act(async () => {});
     expect(screen.queryByRole("status")).toBeNull();

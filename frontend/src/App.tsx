@@ -1,6 +1,6 @@
 import { useCallback, useState } from "react";
 import { FeedbackModal } from "./components/FeedbackModal";
-import { ToastList } from "./components/ToastList";
+import { ContentLibraryPage } from "./components/library/ContentLibraryPage";
 import { Toolbar } from "./components/Toolbar";
 import { UpdateBanner } from "./components/UpdateBanner";
 import { TooltipProvider } from "./components/ui/tooltip";
@@ -36,11 +36,8 @@ export default function App() {
           install={updater.install}
           dismiss={updater.dismiss}
         />
-        {/* The library page mounts here, keyed by the refresh counter, and
-            shows the toast list at the top of its centre column. */}
-        <main key={refresh} className="flex min-h-0 flex-1 flex-col">
-          <ToastList className="p-3" />
-        </main>
+        {/* Keyed by the refresh counter; it shows the toast list itself. */}
+        <ContentLibraryPage key={refresh} />
       </div>
       {/* The backups dialog mounts here: open={backupsOpen}, onClose closing
           it, onRestored={reload}. */}

@@ -55,14 +55,30 @@ std::string spotlight_query() {
     return query;
 }
 
-std::optional<Path> spotlight_codex_app() {
+// Spotlight also indexes mounted volumes and downloads; the app a launcher
+// will start is taken only from the two applications folders, links resolved.
+bool lies_in_an_applications_folder(const Path& hit, const Path& user_apps) {
+    const auto real_hit = canonicalize(hit);
+    if (!real_hit) return false;
+    for (const Path& folder : {platform::applications_root(), user_apps}) {
+        const auto real_folder = canonicalize(folder);
+        if (real_folder && paths::starts_with(*real_hit, *real_folder) &&
+            !paths::equal(*real_hit, *real_folder))
+            return true;
+    }
+    return false;
+}
+
+std::optional<Path> spotlight_codex_app(const Path& user_apps) {
     auto outcome = platform::run_process(
         {platform::system_tools().mdfind, {spotlight_query()}, kSpotlightTimeLimit});
     // The exit status and error output say nothing we use: hits count.
     if (!outcome || outcome->end == platform::ProcessOutcome::End::timed_out) return std::nullopt;
     for (const std::string& line : split_lines(utf8::lossy(outcome->out))) {
         const Path hit(std::string(unicode::trim(line)));
-        if (paths::extension(hit) == "app" && exists_following_links(hit)) return hit;
+        if (paths::extension(hit) == "app" && exists_following_links(hit) &&
+            lies_in_an_applications_folder(hit, user_apps))
+            return hit;
     }
     return std::nullopt;
 }
@@ -128,7 +144,7 @@ Result<std::optional<Path>> find_codex_app() {
             {paths::join(apps, "Codex.app"), paths::join(user_apps, "Codex.app"),
              paths::join(apps, "ChatGPT.app"), paths::join(user_apps, "ChatGPT.app")}))
         return fixed;
-    return spotlight_codex_app();
+    return spotlight_codex_app(user_apps);
 }
 
 }  // namespace tandrel::profiles

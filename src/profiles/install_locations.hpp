@@ -40,7 +40,8 @@ Result<std::optional<Path>> find_claude_app();
 
 // Codex.app, then ChatGPT.app, in the same two folders; otherwise the first
 // existing ".app" that Spotlight reports for the Codex and ChatGPT bundle
-// identifiers. Not finding one, or Spotlight failing, is no error.
+// identifiers inside one of those two folders (links resolved). Not finding
+// one, or Spotlight failing, is no error.
 Result<std::optional<Path>> find_codex_app();
 
 }  // namespace tandrel::profiles

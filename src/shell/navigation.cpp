@@ -1,5 +1,7 @@
 #include "shell/navigation.hpp"
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "bridge/protocol.hpp"
@@ -7,6 +9,19 @@
 
 namespace tandrel::shell {
 namespace {
+
+// A "file://" address opened from the page (the profile detail's "Open data
+// folder") is shown in the file manager, but only when it names a folder: a
+// file could be a script that the desktop's opener would run.
+bool open_folder_uri(std::string_view uri) {
+    if (!uri.starts_with("file://")) return false;
+    gchar* path = g_filename_from_uri(std::string(uri).c_str(), nullptr, nullptr);
+    if (!path) return false;
+    struct stat st;
+    const bool folder = ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    g_free(path);
+    return folder && platform::open_with_desktop(std::string(uri)).has_value();
+}
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
@@ -36,6 +51,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION &&
                                 webkit_navigation_action_is_user_gesture(action));
     if (followed_link && bridge::is_web_url(target)) open_in_system_browser(target);
+    if (followed_link) open_folder_uri(target);
     webkit_policy_decision_ignore(decision);
     return TRUE;
 }

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -17,6 +19,7 @@
 #include "shell/navigation.hpp"
 #include "shell/shell.hpp"
 #include "shell/shell_operations.hpp"
+#include "snapshots/commands.hpp"
 #include "update/updater.hpp"
 
 namespace tandrel::shell {
@@ -121,10 +124,12 @@ void startup_hook(Shell& shell) {
                                                 config::window_button_inset_y);
         (void)platform::window_set_transparent(shell.window);
     }
-    // The start-up snapshot is started here, on a thread of its own that
-    // nobody joins, with a copy of the application handle, once the snapshot
-    // subsystem provides take_startup_snapshot:
-    //     std::thread(take_startup_snapshot, shell.handle).detach();
+    // The start-up snapshot copies every profile's managed files: on a thread
+    // of its own with its own copy of the handle, never joined, so neither the
+    // window nor the first commands wait for it.
+    std::thread(snapshots::take_startup_snapshot,
+                std::shared_ptr<AppHandle>(std::make_shared<ShellAppHandle>(shell.handle)))
+        .detach();
 }
 
 void on_startup(GApplication*, gpointer data) {

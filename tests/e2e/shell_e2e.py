@@ -126,8 +126,16 @@ class WindowTest(unittest.TestCase):
             {"err": "invalid args `path` for command `reveal_path`: invalid type: integer `7`, "
                     "expected a string", "type": "string"})
 
+    def test_takes_the_startup_snapshot_beside_the_window(self):
+        # Taken on a thread of its own once the window is up; it may still be running.
+        listed = wait_for("the start-up snapshot", lambda: self.app.call("invoke", "list_backups")
+                          .get("ok"))
+        startup = [m for m in listed if m["reason"] == "startup"]
+        self.assertEqual(len(startup), 1, listed)
+        self.assertEqual(startup[0]["label"], "Startup safety backup")
+
     def test_unknown_command_is_rejected_with_a_bare_text(self):
-        for name in ("list_backups", "no_such_command", "List_desktop_installs"):
+        for name in ("list_backup", "no_such_command", "List_desktop_installs"):
             with self.subTest(name=name):
                 self.assertEqual(self.app.call("invoke", name, {"x": 1}),
                                  {"err": f"Command {name} not found", "type": "string"})

@@ -129,10 +129,10 @@ TEST_F(FindCodexApp, TriesTheFourFixedPlacesBeforeSpotlight) {
 }
 
 TEST_F(FindCodexApp, AsksSpotlightForTheThreeBundleIdentifiers) {
-    make_app(home / "Volumes/x/Codex.app");
-    mdfind.prints("  " + (home / "Volumes/x/Codex.app").string() + " \n" + apps.string() +
+    make_app(apps / "OpenAI/Codex.app");
+    mdfind.prints("  " + (apps / "OpenAI/Codex.app").string() + " \n" + apps.string() +
                   "/Other.app\n");
-    EXPECT_EQ(find_codex_app()->value().native(), (home / "Volumes/x/Codex.app").native());
+    EXPECT_EQ(find_codex_app()->value().native(), (apps / "OpenAI/Codex.app").native());
     EXPECT_EQ(mdfind.calls(), (std::vector<std::vector<std::string>>{
                                   {"kMDItemCFBundleIdentifier == 'com.openai.codex' || "
                                    "kMDItemCFBundleIdentifier == 'com.openai.chat' || "
@@ -140,19 +140,38 @@ TEST_F(FindCodexApp, AsksSpotlightForTheThreeBundleIdentifiers) {
 }
 
 TEST_F(FindCodexApp, TakesTheFirstSpotlightHitThatIsAnExistingApp) {
-    make_app(home / "a/Codex.APP");
-    make_app(home / "a/.app");
-    make_app(home / "a/Codex.app.bak");
-    make_app(home / "b/ChatGPT.app");
-    mdfind.prints("\n" + (home / "missing/Codex.app").string() + "\n" +
-                  (home / "a/Codex.APP").string() + "\r\n" + (home / "a/.app").string() + "\n" +
-                  (home / "a/Codex.app.bak").string() + "\n" + (home / "b/ChatGPT.app").string());
+    make_app(apps / "a/Codex.APP");
+    make_app(apps / "a/.app");
+    make_app(apps / "a/Codex.app.bak");
+    make_app(user_apps / "b/ChatGPT.app");
+    mdfind.prints("\n" + (apps / "missing/Codex.app").string() + "\n" +
+                  (apps / "a/Codex.APP").string() + "\r\n" + (apps / "a/.app").string() + "\n" +
+                  (apps / "a/Codex.app.bak").string() + "\n" +
+                  (user_apps / "b/ChatGPT.app").string());
     mdfind.errors("some warning");
     mdfind.exits(1);  // the status does not matter
-    EXPECT_EQ(find_codex_app()->value().native(), (home / "b/ChatGPT.app").native());
+    EXPECT_EQ(find_codex_app()->value().native(), (user_apps / "b/ChatGPT.app").native());
 
-    mdfind.prints((home / "missing/Codex.app").string() + "\n");
+    mdfind.prints((apps / "missing/Codex.app").string() + "\n");
     EXPECT_EQ(*find_codex_app(), std::nullopt);
+}
+
+// A launcher starts whatever app is found: a hit on a mounted volume, in
+// Downloads, or linked out of an applications folder is not taken.
+TEST_F(FindCodexApp, TakesSpotlightHitsOnlyInsideTheApplicationsFolders) {
+    make_app(home / "Volumes/x/Codex.app");
+    make_app(home / "Downloads/ChatGPT.app");
+    make_link((home / "Downloads/ChatGPT.app").string(), user_apps / "Linked.app");
+    make_app(user_apps / "Tools/Codex.app");
+    make_app(home / "x/Codex.app");
+    mdfind.prints((home / "Volumes/x/Codex.app").string() + "\n" +
+                  (home / "Downloads/ChatGPT.app").string() + "\n" +
+                  (user_apps / "Linked.app").string() + "\n" + (apps / "../x/Codex.app").string() +
+                  "\n");
+    EXPECT_EQ(*find_codex_app(), std::nullopt);
+    mdfind.prints((home / "Volumes/x/Codex.app").string() + "\n" +
+                  (user_apps / "Tools/Codex.app").string() + "\n");
+    EXPECT_EQ(find_codex_app()->value().native(), (user_apps / "Tools/Codex.app").native());
 }
 
 TEST_F(FindCodexApp, FindsNothingWhenSpotlightCannotRun) {
