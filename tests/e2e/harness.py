@@ -15,6 +15,7 @@ import ctypes
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -313,6 +314,43 @@ ESCAPE = "\ue00c"
 ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"  # a web element reference's key
 
 
+def _children(pid):
+    """The process ids whose parent is `pid`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == pid:
+            found.append(int(entry))
+    return found
+
+
+def _running(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
+    except OSError:
+        return False
+
+
+def _end(pids):
+    """Asks each process to end, then kills what is left after a while."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        alive = [pid for pid in pids if _running(pid)]
+        for pid in alive:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, sig)
+        end = time.monotonic() + 5
+        while alive and time.monotonic() < end:
+            alive = [pid for pid in alive if _running(pid)]
+            time.sleep(0.05)
+
+
 class Desktop:
     """An Xvfb display, a session bus's worth of environment and a WebKitWebDriver."""
 
@@ -321,6 +359,7 @@ class Desktop:
         self.path_prefix = path_prefix
         self.extra_env = env or {}
         self.procs = []
+        self.driver = None
         self.sessions = []
         self.x11 = None
         self._own_home = False
@@ -364,6 +403,7 @@ class Desktop:
         driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=self.env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.procs.append(driver)
+        self.driver = driver
         wait_for("WebKitWebDriver", lambda: _http("GET", self.base + "/status", timeout=2))
         self.x11 = X11(self.display)
         return self
@@ -393,6 +433,10 @@ class Desktop:
             s.delete()
         if self.x11:
             self.x11.close()
+        # The applications are the driver's children: one that outlives a
+        # driver that did not close it (a slow machine, a failed test) is ended
+        # here rather than left running on its own.
+        launched = _children(self.driver.pid) if self.driver else []
         for p in reversed(self.procs):
             p.terminate()
             try:
@@ -400,6 +444,8 @@ class Desktop:
             except subprocess.TimeoutExpired:
                 p.kill()
                 p.wait()
+            if p is self.driver:
+                _end(launched)
         if self._own_home:
             shutil.rmtree(self.home, ignore_errors=True)
         return False
