@@ -1,6 +1,10 @@
 #pragma once
 // The maker's service, fixed when the application is built (CMake cache
 // variables TANDREL_SERVICE_ADDRESS and TANDREL_UPDATE_PUBKEY).
+//
+// The end-to-end test build links its own definitions of these three
+// functions instead (tests/e2e/e2e_service_settings.cpp), so
+// service_settings.cpp defines these and nothing else.
 
 #include <string>
 

@@ -15,14 +15,17 @@ GtkOverlay* content_overlay(GtkWindow* window) {
 }
 
 // Small round buttons, about the size of the macOS ones, so that they fit the
-// room the front end's toolbar leaves for them.
+// room the front end's toolbar leaves for them. They lie on the page, whose
+// theme GTK does not know, so their grey is one that reads on the light and
+// on the dark page alike (not the GTK theme's text colour).
 constexpr char button_css[] = R"CSS(
 button.tandrel-window-button {
   min-width: 14px; min-height: 14px; padding: 0; margin: 0;
   border-radius: 50%; border: none; box-shadow: none;
-  background: alpha(currentColor, 0.10);
+  color: #808080; -gtk-icon-shadow: none;
+  background: alpha(#808080, 0.20);
 }
-button.tandrel-window-button:hover { background: alpha(currentColor, 0.22); }
+button.tandrel-window-button:hover { background: alpha(#808080, 0.36); }
 button.tandrel-window-button.close:hover { background: #ed6a5e; color: #4d0000; }
 )CSS";
 

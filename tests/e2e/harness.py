@@ -5,7 +5,7 @@ an Xvfb display, and a few X11 calls through ctypes (to find the window, read
 its state and send it the window manager's close request).
 
 Usage from a test:
-    with Desktop(home) as desk:
+    with Desktop(home, env={"NAME": "value"}) as desk:
         app = desk.launch(binary)          # a WebDriver session on window `main`
         app.call("invoke", "list_backups")  # {"ok": value} or {"err": text, "type": ...}
 """
@@ -15,6 +15,7 @@ import ctypes
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -266,11 +267,35 @@ class Session:
         return self._do("POST", "/window/rect", rect)
 
     def find_css(self, selector):
-        found = self._do("POST", "/element", {"using": "css selector", "value": selector})
+        return self.find("css selector", selector)
+
+    def find(self, using, value):
+        found = self._do("POST", "/element", {"using": using, "value": value})
         return next(iter(found.values()))
 
     def click(self, element):
         return self._do("POST", f"/element/{element}/click", {})
+
+    def send_keys(self, element, text):
+        """Types `text` into the element as key presses."""
+        return self._do("POST", f"/element/{element}/value", {"text": text})
+
+    def refresh(self):
+        """Reloads the page and waits until it and its bridge are up again."""
+        self._do("POST", "/refresh", {})
+        wait_for("the reloaded page", lambda: self.execute(
+            "return document.readyState === 'complete' && typeof window.__TANDREL__ === 'object'"))
+
+    def pointer_to(self, element=None, x=0, y=0, click=False):
+        """Moves the pointer to the element's centre (offset by x, y) or, with no
+        element, to x, y of the page; then clicks when asked."""
+        origin = {ELEMENT_KEY: element} if element else "viewport"
+        actions = [{"type": "pointerMove", "duration": 0, "origin": origin, "x": x, "y": y}]
+        if click:
+            actions += [{"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]
+        self._do("POST", "/actions", {"actions": [
+            {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+             "actions": actions}]})
 
     def key_chord(self, *keys):
         """Presses the keys in order, then releases them in reverse."""
@@ -285,15 +310,56 @@ class Session:
 
 
 CONTROL = "\ue009"
+ESCAPE = "\ue00c"
+ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"  # a web element reference's key
+
+
+def _children(pid):
+    """The process ids whose parent is `pid`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == pid:
+            found.append(int(entry))
+    return found
+
+
+def _running(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
+    except OSError:
+        return False
+
+
+def _end(pids):
+    """Asks each process to end, then kills what is left after a while."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        alive = [pid for pid in pids if _running(pid)]
+        for pid in alive:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, sig)
+        end = time.monotonic() + 5
+        while alive and time.monotonic() < end:
+            alive = [pid for pid in alive if _running(pid)]
+            time.sleep(0.05)
 
 
 class Desktop:
     """An Xvfb display, a session bus's worth of environment and a WebKitWebDriver."""
 
-    def __init__(self, home=None, path_prefix=None):
+    def __init__(self, home=None, path_prefix=None, env=None):
         self.home = home
         self.path_prefix = path_prefix
+        self.extra_env = env or {}
         self.procs = []
+        self.driver = None
         self.sessions = []
         self.x11 = None
         self._own_home = False
@@ -330,12 +396,14 @@ class Desktop:
                         NO_AT_BRIDGE="1", GDK_BACKEND="x11")
         if self.path_prefix:
             self.env["PATH"] = self.path_prefix + os.pathsep + self.env.get("PATH", "")
+        self.env.update(self.extra_env)
 
         self.port = _free_port()
         self.base = f"http://127.0.0.1:{self.port}"
         driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=self.env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.procs.append(driver)
+        self.driver = driver
         wait_for("WebKitWebDriver", lambda: _http("GET", self.base + "/status", timeout=2))
         self.x11 = X11(self.display)
         return self
@@ -351,6 +419,11 @@ class Desktop:
             "return document.readyState === 'complete' && typeof window.__TANDREL__ === 'object'"))
         return session
 
+    def screenshot(self, path):
+        """The whole display as a PNG file (imagemagick's import)."""
+        subprocess.run(["import", "-display", self.display, "-window", "root", path], check=True,
+                       capture_output=True, timeout=DEADLINE)
+
     def run(self, argv, timeout=DEADLINE):
         """Runs a program on this display and waits for it."""
         return subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=timeout)
@@ -360,6 +433,10 @@ class Desktop:
             s.delete()
         if self.x11:
             self.x11.close()
+        # The applications are the driver's children: one that outlives a
+        # driver that did not close it (a slow machine, a failed test) is ended
+        # here rather than left running on its own.
+        launched = _children(self.driver.pid) if self.driver else []
         for p in reversed(self.procs):
             p.terminate()
             try:
@@ -367,6 +444,8 @@ class Desktop:
             except subprocess.TimeoutExpired:
                 p.kill()
                 p.wait()
+            if p is self.driver:
+                _end(launched)
         if self._own_home:
             shutil.rmtree(self.home, ignore_errors=True)
         return False
