@@ -22,13 +22,14 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Desktop, wait_for  # noqa: E402
+from harness import ESCAPE, Desktop, wait_for  # noqa: E402
 
 BUILD = None  # the build folder, from the command line
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SHOTS = os.environ.get("TANDREL_E2E_SHOTS")
 MIN_SIZE = [920, 640]
 POLL_WAIT = 12.0  # three polls of the side bars
+ENTER = "\ue007"
 
 
 CLAUDE_LIST = 'ul[aria-label="Claude Desktop profiles"]'
@@ -153,30 +154,18 @@ class Page:
         self.click(wait_for(f"button {name!r}", lambda: self.find_button(name, within)))
 
     def hover(self, selector):
-        """Moves the pointer to the middle of the first match."""
-        x, y = wait_for(selector, lambda: self.js("""
-            const e = document.querySelector(arguments[0]);
-            if (!e) return null;
-            const r = e.getBoundingClientRect();
-            return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
-        """, selector))
-        self.app._do("POST", "/actions", {"actions": [{
-            "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
-            # From elsewhere first: the page notices no hover where the pointer already is.
-            "actions": [{"type": "pointerMove", "duration": 0, "origin": "viewport", "x": x, "y": 1},
-                        {"type": "pointerMove", "duration": 0, "origin": "viewport", "x": x, "y": y}]}]})
+        """Moves the pointer onto the first match, from the top of the page: the
+        page notices no hover where the pointer already is."""
+        element = self.element(selector)
+        self.app.pointer_to(x=1, y=1)
+        self.app.pointer_to(element)
 
-    def press_outside(self, x, y):
+    def press_at(self, x, y):
         """A mouse press and release at a point of the page."""
-        self.app._do("POST", "/actions", {"actions": [{
-            "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
-            "actions": [{"type": "pointerMove", "duration": 0, "origin": "viewport", "x": x, "y": y},
-                        {"type": "pointerDown", "button": 0},
-                        {"type": "pointerUp", "button": 0}]}]})
+        self.app.pointer_to(x=x, y=y, click=True)
 
     def type_into(self, selector, text):
-        element = self.element(selector)
-        self.app._do("POST", f"/element/{element}/value", {"text": text})
+        self.app.send_keys(self.element(selector), text)
 
     def keys(self, *keys):
         self.app._do("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": [
@@ -322,18 +311,10 @@ class LibraryCase(unittest.TestCase):
                if k not in ("XDG_CONFIG_HOME", "CODEX_HOME", "CLAUDE_CONFIG_DIR")}
         env.update(HOME=cls.home, TANDREL_APPS_ROOT=cls.apps)
         cls.env = env
-        cls.prepare_home(cls.home, env)
-
-        saved = os.environ.get("TANDREL_APPS_ROOT")
-        os.environ["TANDREL_APPS_ROOT"] = cls.apps  # the Desktop passes it on to the app
         try:
-            cls.desk = Desktop(cls.home, path_prefix=cls.bin).__enter__()
-        finally:
-            if saved is None:
-                os.environ.pop("TANDREL_APPS_ROOT", None)
-            else:
-                os.environ["TANDREL_APPS_ROOT"] = saved
-        try:
+            cls.prepare_home(cls.home, env)
+            cls.desk = Desktop(cls.home, path_prefix=cls.bin,
+                               env={"TANDREL_APPS_ROOT": cls.apps}).__enter__()
             cls.app = cls.desk.launch(os.path.join(BUILD, "tandrel"))
             cls.page = Page(cls.desk, cls.app)
             park_pointer(cls.desk.x11)
@@ -486,7 +467,7 @@ class SideBarTest(LibraryCase):
         page.click(toggle)
         wait_for("the field again", lambda: page.exists(field))
         self.assertEqual(page.js("return document.querySelector(arguments[0]).value", field), "draft")
-        page.keys("\ue00c")  # Escape
+        page.keys(ESCAPE)
         wait_for("the field to close", lambda: not page.exists(field))
         page.click(toggle)
         wait_for("the field again", lambda: page.exists(field))
@@ -512,7 +493,7 @@ class CreateTest(LibraryCase):
         before = len(page.row_ids())
         self.open_field()
         page.type_into(self.field, "  fresh  ")
-        page.keys("\ue007")  # Enter
+        page.keys(ENTER)
         page.wait_toast("Created Claude profile: Desktop launcher (fresh) + Code alias claude-fresh.")
         wait_for("the new row", lambda: page.exists(row("profile:fresh")))
         wait_for("the field to close", lambda: not page.exists(self.field))
@@ -532,7 +513,7 @@ class CreateTest(LibraryCase):
         # Opened again, the field is empty.
         self.open_field()
         self.assertEqual(page.js("return document.querySelector(arguments[0]).value", self.field), "")
-        page.keys("\ue00c")
+        page.keys(ESCAPE)
 
     def test_a_taken_name_shows_the_cores_text_and_keeps_the_field(self):
         page = self.page
@@ -550,7 +531,7 @@ class CreateTest(LibraryCase):
                                  ".map((b) => getComputedStyle(b).backgroundColor !== 'rgba(0, 0, 0, 0)')"),
                          [True])
         page.assert_looks_right(self, "create-failure")
-        page.keys("\ue00c")
+        page.keys(ESCAPE)
         wait_for("the field to close", lambda: not page.exists(self.field))
 
     def test_a_codex_profile_is_created_in_the_codex_side_bar(self):
@@ -571,10 +552,10 @@ class CreateTest(LibraryCase):
         # A taken Codex name: the core's text, the field kept.
         self.open_field()
         page.type_into(self.field, "work")
-        page.keys("\ue007")
+        page.keys(ENTER)
         page.wait_toast('Codex profile "work" already exists')
         self.assertTrue(page.exists(self.field))
-        page.keys("\ue00c")
+        page.keys(ESCAPE)
 
 
 
@@ -975,7 +956,7 @@ class DeleteTest(LibraryCase):
         wait_for("the dialog", lambda: page.exists(dialog))
         self.assertEqual(page.attr(dialog + " button[role=checkbox]", "aria-checked"), "false")
         # A press outside closes it too.
-        page.press_outside(450, 400)
+        page.press_at(450, 400)
         wait_for("the dialog to close", lambda: not page.exists(dialog))
         self.assertTrue(os.path.isdir(os.path.join(self.support, "Claude")))
         self.assertIn("default", page.row_ids())
