@@ -1,7 +1,5 @@
 #include "convert/import.hpp"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -11,6 +9,7 @@
 #include "convert/handover.hpp"
 #include "convert/resolve.hpp"
 #include "profiles/dir_handle.hpp"
+#include "profiles/dir_listing.hpp"
 #include "profiles/utf8.hpp"
 
 namespace tandrel::convert {
@@ -25,11 +24,6 @@ std::string project_message(std::string_view source) {
 
 std::string cwd_or_home(std::string_view cwd) {
     return cwd.empty() ? paths::display(home()) : std::string(cwd);
-}
-
-bool is_folder(const paths::Path& p) {
-    struct stat st;
-    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -115,7 +109,7 @@ Result<ImportResult> import_claude_session_to_codex(std::string source) {
     if (!source.empty()) {
         if (const auto latest = latest_claude_transcript_for_cwd(source))
             return emit_codex_from_claude_file(*latest);
-        if (source.find('/') != std::string::npos || is_folder(paths::Path(source)))
+        if (source.find('/') != std::string::npos || is_dir_followed(paths::Path(source)))
             return fail(project_message(source));
     }
     if (const auto found = resolve_claude_session(source, default_claude_home()))

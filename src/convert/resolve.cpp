@@ -1,37 +1,15 @@
 #include "convert/resolve.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <vector>
 
 #include "convert/codex_rollout.hpp"
 #include "convert/json_lines.hpp"
-#include "profiles/dir_handle.hpp"
+#include "profiles/dir_listing.hpp"
+#include "profiles/file_helpers.hpp"
 
 namespace tandrel::convert {
 namespace {
-
-bool path_exists(const paths::Path& p) {
-    struct stat st;
-    return ::stat(p.c_str(), &st) == 0;
-}
-
-bool is_folder(const paths::Path& p) {
-    struct stat st;
-    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::vector<std::string> entry_names(const paths::Path& folder) {
-    std::vector<std::string> names;
-    const auto dir = open_dir(folder.c_str());
-    if (!dir) return names;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    return names;
-}
 
 // Component by component, each compared byte by byte.
 bool path_less(const paths::Path& a, const paths::Path& b) {
@@ -57,7 +35,7 @@ std::optional<paths::Path> pick(const std::vector<paths::Path>& sorted, std::str
 std::optional<paths::Path> existing(std::string_view query) {
     if (query.empty()) return std::nullopt;
     paths::Path p{std::string(query)};
-    if (path_exists(p)) return p;
+    if (exists_following_links(p)) return p;
     return std::nullopt;
 }
 
@@ -67,12 +45,12 @@ std::optional<paths::Path> resolve_claude_session(std::string_view query,
                                                   const paths::Path& claude_home) {
     if (auto direct = existing(query)) return direct;
     const auto projects = paths::join(claude_home, "projects");
-    if (!path_exists(projects)) return std::nullopt;
+    if (!exists_following_links(projects)) return std::nullopt;
     std::vector<paths::Path> candidates;
-    for (const auto& project : entry_names(projects)) {
+    for (const auto& project : list_dir(projects).names) {
         const auto folder = paths::join(projects, project);
-        if (!is_folder(folder)) continue;
-        for (const auto& name : entry_names(folder)) {
+        if (!is_dir_followed(folder)) continue;
+        for (const auto& name : list_dir(folder).names) {
             const auto file = paths::join(folder, name);
             if (paths::extension(file) == "jsonl") candidates.push_back(file);
         }
@@ -85,7 +63,7 @@ std::optional<paths::Path> resolve_codex_session(std::string_view query,
                                                  const paths::Path& codex_home) {
     if (auto direct = existing(query)) return direct;
     const auto sessions = paths::join(codex_home, "sessions");
-    if (!path_exists(sessions)) return std::nullopt;
+    if (!exists_following_links(sessions)) return std::nullopt;
     std::vector<paths::Path> candidates;
     walk_rollouts(sessions, candidates);
     std::sort(candidates.begin(), candidates.end(), path_less);

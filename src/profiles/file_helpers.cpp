@@ -83,14 +83,9 @@ Status remove_path(const Path& given) {
 
 namespace {
 
-bool is_link(const Path& p) {
-    struct stat st;
-    return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 // Replaces a link standing at `p` so nothing is written through it.
 void unlink_if_link(const Path& p) {
-    if (is_link(p)) ::unlink(p.c_str());
+    if (root_is_symlinked(p)) ::unlink(p.c_str());
 }
 
 Status copy_bytes(int in, int out) {
@@ -353,13 +348,34 @@ bool is_real_file(const Path& p) {
     return ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool root_is_symlinked(const Path& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool exists_following_links(const Path& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0;
+}
+
 Path link_base(const Path& link) {
     const auto parent = paths::parent(link);
     return parent && !parent->empty() ? *parent : Path("/");
 }
 
+Path link_chain_end(Path p) {
+    for (int hops = 0; hops < 40; ++hops) {
+        if (!root_is_symlinked(p)) break;
+        std::error_code ec;
+        const Path text = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = paths::is_absolute(text) ? text : paths::join(link_base(p), text);
+    }
+    return p;
+}
+
 bool path_points_to(const Path& link, const Path& expected) {
-    if (!is_link(link)) return false;
+    if (!root_is_symlinked(link)) return false;
     std::error_code ec;
     const auto text = fs::read_symlink(link, ec);
     if (ec) return false;

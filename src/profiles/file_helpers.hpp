@@ -89,6 +89,13 @@ Path sibling_temp(const Path& p, std::string_view tag);
 // The entry itself (not followed) is a regular file.
 bool is_real_file(const Path& p);
 
+// The entry itself is a symbolic link, dangling or not.
+bool root_is_symlinked(const Path& p);
+
+// Something stands at the path once links are followed; a dangling link is
+// nothing.
+bool exists_following_links(const Path& p);
+
 // The entry is a link whose text, as stored or joined to the link's folder,
 // equals `expected` component by component. Nothing is resolved.
 bool path_points_to(const Path& link, const Path& expected);
@@ -99,5 +106,10 @@ bool safe_project_id(std::string_view id);
 // The folder a relative link text is read against: the link's parent, or "/"
 // when the link path has none.
 Path link_base(const Path& link);
+
+// The file a save through `p` lands in: a link at `p` (or a chain of them, up
+// to 40) is followed, so the link stays and the file it names is replaced.
+// Stops at the first entry that is not a readable link, which may be missing.
+Path link_chain_end(Path p);
 
 }  // namespace tandrel

@@ -1,6 +1,5 @@
 #include "profiles/guarded_files.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -28,12 +27,6 @@ bool is_memory_file_name(std::string_view name) {
 bool is_profile_folder_name(std::string_view name) {
     return utf8::is_valid(name) && (name.starts_with(".claude") || name.starts_with(".codex"));
 }
-
-bool is_link(const Path& p) {
-    struct stat st;
-    return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 }  // namespace
 
 Result<Path> guarded_file_path(std::string_view input) {
@@ -67,7 +60,7 @@ Result<Path> guarded_file_path(std::string_view input) {
             return fail(
                 fmt::format("Refusing to touch {} — inside a hidden directory.", display(given)));
     }
-    if (is_link(resolved))
+    if (root_is_symlinked(resolved))
         return fail(fmt::format("Refusing to follow symlink {}.", display(resolved)));
     return resolved;
 }
@@ -86,7 +79,7 @@ Result<std::string> read_text_file(const std::string& path) {
 Status write_text_file(const std::string& path, const std::string& content) {
     auto resolved = guarded_file_path(path);
     if (!resolved) return fail(std::move(resolved).error());
-    if (is_link(*resolved))
+    if (root_is_symlinked(*resolved))
         return fail(
             "This file is shared (a symlink) — un-share it first to edit it independently.");
     // Through a temporary sibling and a rename, so a failed save keeps the old

@@ -1,7 +1,5 @@
 #include "profiles/install_locations.hpp"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -33,11 +31,6 @@ Result<Path> under_home(std::initializer_list<std::string_view> parts) {
     Path p = *home;
     for (const std::string_view part : parts) p = paths::join(p, part);
     return p;
-}
-
-bool exists_following_links(const Path& p) {
-    struct stat st;
-    return ::stat(p.c_str(), &st) == 0;
 }
 
 std::optional<Path> first_existing(std::initializer_list<Path> candidates) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "profiles/dir_handle.hpp"
+#include "profiles/dir_listing.hpp"
 #include "profiles/file_helpers.hpp"
 #include "profiles/install_locations.hpp"
 #include "profiles/profile_names.hpp"
@@ -41,16 +42,6 @@ bool stat_ok(const Path& p, struct stat& st) {
     return ::stat(p.c_str(), &st) == 0;
 }
 
-bool has_status(const Path& p) {
-    struct stat st;
-    return stat_ok(p, st);
-}
-
-bool is_dir(const Path& p) {
-    struct stat st;
-    return stat_ok(p, st) && S_ISDIR(st.st_mode);
-}
-
 bool is_file(const Path& p) {
     struct stat st;
     return stat_ok(p, st) && S_ISREG(st.st_mode);
@@ -81,7 +72,7 @@ Status add_default_install(std::vector<Install>& out, const std::optional<Path>&
     if (!app) return {};
     auto data_dir = default_dir();
     if (!data_dir) return fail(std::move(data_dir).error());
-    if (!has_status(*data_dir)) return {};
+    if (!exists_following_links(*data_dir)) return {};
     Install install;
     install.id = "default";
     install.name = "default";
@@ -105,8 +96,8 @@ bool has_entries(const Path& folder) {
 // A folder Claude Code has been used with: its files, and some history.
 bool looks_like_used_claude_folder(const Path& folder) {
     const bool claude_layout = is_file(paths::join(folder, "settings.json")) ||
-                               is_dir(paths::join(folder, "sessions")) ||
-                               is_dir(paths::join(folder, "projects"));
+                               is_dir_followed(paths::join(folder, "sessions")) ||
+                               is_dir_followed(paths::join(folder, "projects"));
     if (!claude_layout) return false;
     if (has_entries(paths::join(folder, "projects"))) return true;
     struct stat st;
@@ -129,7 +120,7 @@ std::vector<CodeInstall> unmanaged_code_installs(const Path& home,
             !utf8::is_valid(name))
             continue;
         const Path folder = paths::join(home, name);
-        if (!is_dir(folder) || !looks_like_used_claude_folder(folder)) continue;
+        if (!is_dir_followed(folder) || !looks_like_used_claude_folder(folder)) continue;
         const Path canonical = canonical_or_self(folder);
         if (std::any_of(known.begin(), known.end(),
                         [&](const Path& k) { return paths::equal(k, canonical); }))
@@ -223,7 +214,7 @@ Result<std::vector<CodeInstall>> list_code_installs() {
     auto default_dir = default_code_config_dir();
     if (!default_dir) return fail(std::move(default_dir).error());
     std::vector<CodeInstall> installs;
-    if (is_dir(*default_dir))
+    if (is_dir_followed(*default_dir))
         installs.push_back(CodeInstall{.id = "default",
                                        .name = "Default",
                                        .kind = "default",

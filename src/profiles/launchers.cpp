@@ -1,6 +1,5 @@
 #include "profiles/launchers.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 
 #include "platform/run_command.hpp"
 #include "platform/system_tools.hpp"
+#include "profiles/dir_listing.hpp"
 #include "profiles/file_helpers.hpp"
 #include "profiles/install_locations.hpp"
 #include "profiles/os_error.hpp"
@@ -27,16 +27,6 @@ using platform::run_command;
 using platform::system_tools;
 
 namespace {
-
-bool exists_following_links(const Path& p) {
-    struct stat st;
-    return ::stat(p.c_str(), &st) == 0;
-}
-
-bool is_folder_following_links(const Path& p) {
-    struct stat st;
-    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // Unicode general category Cc: C0 controls, DEL and the C1 controls.
 bool holds_control_character(std::string_view valid_utf8) {
@@ -114,7 +104,7 @@ bool is_icns(const Path& p) {
 void copy_app_icon(const Path& launcher, const Path& real_app) {
     const Path resources = paths::join(real_app, "Contents/Resources");
     const Path applet_icon = paths::join(launcher, "Contents/Resources/applet.icns");
-    if (!is_folder_following_links(resources) || !exists_following_links(applet_icon)) return;
+    if (!is_dir_followed(resources) || !exists_following_links(applet_icon)) return;
     std::error_code ec;
     for (fs::directory_iterator it(resources, ec), end; !ec && it != end; it.increment(ec)) {
         const Path& entry = it->path();

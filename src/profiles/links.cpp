@@ -28,11 +28,6 @@ Status symlink_path(const Path& target, const Path& link) {
     return {};
 }
 
-bool root_is_symlinked(const Path& p) {
-    struct stat st;
-    return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 namespace {
 
 // The link's text made absolute against the link's folder; none when the

@@ -15,9 +15,6 @@ namespace tandrel {
 // already there makes it fail with "Link {} -> {}: {}".
 Status symlink_path(const Path& target, const Path& link);
 
-// The entry itself is a symbolic link, dangling or not.
-bool root_is_symlinked(const Path& p);
-
 // The digest of a link's fully resolved target; none for anything that is not
 // itself a link, or a link that does not resolve.
 std::optional<std::string> symlink_target_digest(const Path& p);

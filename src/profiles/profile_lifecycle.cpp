@@ -1,7 +1,5 @@
 #include "profiles/profile_lifecycle.hpp"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -30,11 +28,6 @@ using platform::run_command;
 using platform::system_tools;
 
 namespace {
-
-bool exists_following_links(const Path& p) {
-    struct stat st;
-    return ::stat(p.c_str(), &st) == 0;
-}
 
 std::string text_of(const Path& p) {
     return utf8::lossy(p.native());

@@ -160,20 +160,6 @@ Result<RegistryFile> parse_registry(std::string_view text) {
     return registry;
 }
 
-// The file a save lands in: a link at the path (or a chain of them) is
-// followed so that the link itself stays.
-Path write_target(Path p) {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-        std::error_code ec;
-        const Path text = fs::read_symlink(p, ec);
-        if (ec) break;
-        p = paths::is_absolute(text) ? text : paths::join(link_base(p), text);
-    }
-    return p;
-}
-
 ordered_json free_value(const nlohmann::json& v) {
     return ordered_json(v);
 }
@@ -246,7 +232,7 @@ Status save_registry_to_path(const Path& path, const RegistryFile& registry) {
         return fail("Serialize registry: " + json_error_text(e));
     }
     text += '\n';
-    auto written = replace_file_atomically(write_target(path), text);
+    auto written = replace_file_atomically(link_chain_end(path), text);
     if (!written) return fail("Write registry: " + written.error());
     return {};
 }

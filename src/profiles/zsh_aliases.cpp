@@ -1,8 +1,5 @@
 #include "profiles/zsh_aliases.hpp"
 
-#include <sys/stat.h>
-
-#include <filesystem>
 #include <vector>
 
 #include <fmt/format.h>
@@ -14,8 +11,6 @@
 #include "profiles/utf8.hpp"
 
 namespace tandrel::profiles {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -50,22 +45,8 @@ Result<std::optional<std::string>> read_zshrc(const Path& rc) {
     return bytes;
 }
 
-// The file a write lands in: a link at ~/.zshrc (or a chain of them) is
-// followed, so the link stays and the file it names is replaced.
-Path write_target(Path p) {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-        std::error_code ec;
-        const Path text = fs::read_symlink(p, ec);
-        if (ec) break;
-        p = paths::is_absolute(text) ? text : paths::join(link_base(p), text);
-    }
-    return p;
-}
-
 Status write_zshrc(const Path& rc, std::string_view text) {
-    if (auto written = replace_file_atomically(write_target(rc), text); !written)
+    if (auto written = replace_file_atomically(link_chain_end(rc), text); !written)
         return fail(fmt::format("Write {}: {}", paths::display(rc), written.error()));
     return {};
 }
