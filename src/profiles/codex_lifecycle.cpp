@@ -101,17 +101,7 @@ Result<CodexInstall> create_codex_profile(const std::string& typed) {
         {"launcherPath", text_of(*launcher)},
         {"codexAppPath", text_of(**app)},
     };
-    if (RegistryProfile* entry = find_registry_profile(*registry, name)) {
-        entry->codex = std::move(codex);
-        entry->type = "both";
-    } else {
-        RegistryProfile fresh;
-        fresh.name = name;
-        fresh.type = "codex";
-        fresh.codex = std::move(codex);
-        fresh.created_at = registry_timestamp_now();
-        registry->profiles.push_back(std::move(fresh));
-    }
+    put_registry_part(*registry, name, RegistryPart::codex, std::move(codex));
     TANDREL_TRY(save_registry(*registry));
 
     return CodexInstall{
@@ -234,10 +224,7 @@ Status delete_codex_profile(const std::string& install_id, bool delete_data) {
     if (home_target) TANDREL_TRY(remove_path(*home_target));
 
     entry->codex = nullptr;
-    if (profile_type_for(*entry) == "empty")
-        registry->profiles.erase(registry->profiles.begin() + (entry - registry->profiles.data()));
-    else
-        entry->type = profile_type_for(*entry);
+    settle_registry_profile(*registry, *entry);
     return save_registry(*registry);
 }
 

@@ -11,7 +11,6 @@
 #include "library/path_errors.hpp"
 #include "platform/run_command.hpp"
 #include "platform/system_tools.hpp"
-#include "profiles/clock.hpp"
 #include "profiles/file_helpers.hpp"
 #include "profiles/install_locations.hpp"
 #include "profiles/launchers.hpp"
@@ -52,10 +51,6 @@ Result<Path> under_home(std::string_view rel) {
 
 }  // namespace
 
-std::string registry_timestamp_now() {
-    return format_utc(now_unix_millis(), "%Y-%m-%dT%H:%M:%S.%3fZ");
-}
-
 bool is_implied_path(std::string_view stored, const Path& implied, const Path& folder) {
     const auto parent = paths::parent(implied);
     return parent && paths::equal(*parent, folder) && paths::name(implied) &&
@@ -86,12 +81,8 @@ Result<DesktopInstall> create_desktop_profile(const std::string& typed) {
 
     TANDREL_TRY(compile_launcher_app(name, *data_dir, *launcher, **app, std::nullopt));
 
-    RegistryProfile entry;
-    entry.name = name;
-    entry.type = "desktop";
-    entry.desktop = RegistryDesktop{text_of(*data_dir), text_of(*launcher), text_of(**app)};
-    entry.created_at = registry_timestamp_now();
-    registry->profiles.push_back(std::move(entry));
+    add_registry_profile(*registry, name, "desktop").desktop =
+        RegistryDesktop{text_of(*data_dir), text_of(*launcher), text_of(**app)};
     TANDREL_TRY(save_registry(*registry));
 
     return DesktopInstall{
@@ -145,17 +136,7 @@ Result<CodeInstall> create_code_profile(const std::string& typed, bool seed_from
         {"shell", "zsh"},
         {"rcPath", text_of(*rc)},
     };
-    if (RegistryProfile* entry = find_registry_profile(*registry, name)) {
-        entry->code = std::move(code);
-        entry->type = "both";
-    } else {
-        RegistryProfile fresh;
-        fresh.name = name;
-        fresh.type = "code";
-        fresh.code = std::move(code);
-        fresh.created_at = registry_timestamp_now();
-        registry->profiles.push_back(std::move(fresh));
-    }
+    put_registry_part(*registry, name, RegistryPart::code, std::move(code));
     TANDREL_TRY(save_registry(*registry));
 
     return CodeInstall{
@@ -335,10 +316,7 @@ Status delete_desktop_profile(const std::string& install_id, bool delete_data) {
 
     entry->desktop.reset();
     entry->code = nullptr;
-    if (profile_type_for(*entry) == "empty")
-        registry->profiles.erase(registry->profiles.begin() + (entry - registry->profiles.data()));
-    else
-        entry->type = profile_type_for(*entry);
+    settle_registry_profile(*registry, *entry);
     return save_registry(*registry);
 }
 

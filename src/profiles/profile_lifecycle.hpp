@@ -51,7 +51,4 @@ Result<std::optional<Path>> data_dir_removal_target(const Path& folder);
 // profile's name, and that path is an entry of `folder`.
 bool is_implied_path(std::string_view stored, const Path& implied, const Path& folder);
 
-// "2024-05-01T12:00:00.123Z" for now.
-std::string registry_timestamp_now();
-
 }  // namespace tandrel::profiles

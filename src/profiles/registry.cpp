@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "profiles/clock.hpp"
 #include "profiles/file_helpers.hpp"
 #include "profiles/json_positions.hpp"
 #include "profiles/os_error.hpp"
@@ -256,6 +257,40 @@ const RegistryProfile* find_registry_profile(const RegistryFile& registry, std::
     for (const RegistryProfile& p : registry.profiles)
         if (p.name == name) return &p;
     return nullptr;
+}
+
+std::string registry_timestamp_now() {
+    return format_utc(now_unix_millis(), "%Y-%m-%dT%H:%M:%S.%3fZ");
+}
+
+RegistryProfile& add_registry_profile(RegistryFile& registry, std::string name, std::string type) {
+    RegistryProfile& entry = registry.profiles.emplace_back();
+    entry.name = std::move(name);
+    entry.type = std::move(type);
+    entry.created_at = registry_timestamp_now();
+    return entry;
+}
+
+void settle_registry_profile(RegistryFile& registry, RegistryProfile& entry) {
+    if (profile_type_for(entry) == "empty")
+        registry.profiles.erase(registry.profiles.begin() + (&entry - registry.profiles.data()));
+    else
+        entry.type = profile_type_for(entry);
+}
+
+void put_registry_part(RegistryFile& registry, const std::string& name, RegistryPart part,
+                       nlohmann::json value) {
+    const auto slot = [part](RegistryProfile& entry) -> nlohmann::json& {
+        return part == RegistryPart::code ? entry.code : entry.codex;
+    };
+    if (RegistryProfile* entry = find_registry_profile(registry, name)) {
+        slot(*entry) = std::move(value);
+        entry->type = "both";
+        return;
+    }
+    RegistryProfile& fresh =
+        add_registry_profile(registry, name, part == RegistryPart::code ? "code" : "codex");
+    slot(fresh) = std::move(value);
 }
 
 }  // namespace tandrel::profiles

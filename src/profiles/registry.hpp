@@ -73,4 +73,24 @@ std::string profile_type_for(const RegistryProfile& profile);
 RegistryProfile* find_registry_profile(RegistryFile& registry, std::string_view name);
 const RegistryProfile* find_registry_profile(const RegistryFile& registry, std::string_view name);
 
+// "2024-05-01T12:00:00.123Z" for now.
+std::string registry_timestamp_now();
+
+// Appends an entry of this name and type, created now and holding no part yet;
+// the caller gives it its part.
+RegistryProfile& add_registry_profile(RegistryFile& registry, std::string name, std::string type);
+
+// For an entry that has just lost a part: removed when it holds none any more,
+// else typed by the parts it still holds.
+void settle_registry_profile(RegistryFile& registry, RegistryProfile& entry);
+
+// The free-JSON parts of an entry.
+enum class RegistryPart { code, codex };
+
+// Stores `value` as that part of the entry named `name`, which then counts as
+// "both"; without such an entry, a fresh one of type "code" or "codex" holds
+// it alone.
+void put_registry_part(RegistryFile& registry, const std::string& name, RegistryPart part,
+                       nlohmann::json value);
+
 }  // namespace tandrel::profiles
