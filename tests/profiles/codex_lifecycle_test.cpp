@@ -2,13 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <functional>
-
 #include <gtest/gtest.h>
 
 #include "profiles/launchers.hpp"
 #include "profiles/profile_fixture.hpp"
 #include "profiles/registry.hpp"
+#include "support/expected.hpp"
 
 namespace tandrel::profiles {
 namespace {
@@ -16,17 +15,13 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using nlohmann::ordered_json;
+using testing::error_of;
 using testing::make_link;
 using testing::ProfileHome;
 using testing::read_file;
 using testing::TempHome;
 using testing::write_file;
 using Calls = std::vector<std::vector<std::string>>;
-
-template <class T>
-std::string error_of(const Result<T>& r) {
-    return r ? std::string("(success)") : r.error();
-}
 
 ino_t inode_of(const fs::path& p) {
     struct stat st {};
@@ -116,12 +111,6 @@ struct CodexProfiles : ProfileHome {
     }
     fs::path launcher(const std::string& title) const {
         return home / ("Applications/Codex " + title + ".app");
-    }
-    void edit_registry(const std::function<void(RegistryProfile&)>& change) {
-        auto registry = load_registry();
-        ASSERT_TRUE(registry);
-        change(registry->profiles.at(0));
-        ASSERT_TRUE(save_registry(*registry));
     }
     // A profile "work" with only a Claude Desktop part, made by hand.
     void save_desktop_entry() {

@@ -5,6 +5,7 @@
 // process-table tools (so nothing counts as running unless a test says so).
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@
 
 #include "platform/fake_tool.hpp"
 #include "platform/system_tools.hpp"
+#include "profiles/registry.hpp"
 #include "support/temp_home.hpp"
 
 namespace tandrel::testing {
@@ -51,6 +53,14 @@ struct ProfileHome : ::testing::Test {
         t.*tool = at;
         tools.reset();
         tools.emplace(t);
+    }
+
+    // Changes the first entry of the saved registry.
+    void edit_registry(const std::function<void(profiles::RegistryProfile&)>& change) {
+        auto registry = profiles::load_registry();
+        ASSERT_TRUE(registry);
+        change(registry->profiles.at(0));
+        ASSERT_TRUE(profiles::save_registry(*registry));
     }
 
     nlohmann::json registry_json() const {

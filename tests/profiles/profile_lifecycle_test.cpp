@@ -1,7 +1,6 @@
 #include "profiles/profile_lifecycle.hpp"
 
 #include <algorithm>
-#include <functional>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include "profiles/launchers.hpp"
 #include "profiles/profile_fixture.hpp"
 #include "profiles/registry.hpp"
+#include "support/expected.hpp"
 
 namespace tandrel::profiles {
 namespace {
@@ -16,16 +16,12 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using nlohmann::ordered_json;
+using testing::error_of;
 using testing::make_link;
 using testing::ProfileHome;
 using testing::read_file;
 using testing::write_file;
 using Calls = std::vector<std::vector<std::string>>;
-
-template <class T>
-std::string error_of(const Result<T>& r) {
-    return r ? std::string("(success)") : r.error();
-}
 
 struct ClaudeProfiles : ProfileHome {
     ClaudeProfiles() { make_app(claude_app, {"electron.icns"}); }
@@ -35,12 +31,6 @@ struct ClaudeProfiles : ProfileHome {
     }
     fs::path launcher(const std::string& title) const {
         return home / ("Applications/Claude " + title + ".app");
-    }
-    void edit_registry(const std::function<void(RegistryProfile&)>& change) {
-        auto registry = load_registry();
-        ASSERT_TRUE(registry);
-        change(registry->profiles.at(0));
-        ASSERT_TRUE(save_registry(*registry));
     }
 
     // An entry "work" holding only a Codex part.

@@ -4,32 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake_tool.hpp"
-#include "platform/process.hpp"
-#include "platform/system_tools.hpp"
 #include "profiles/profile_stats.hpp"
-#include "support/temp_home.hpp"
+#include "profiles/sample_home_fixture.hpp"
 
 namespace tandrel::profiles {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::SampleHome;
 
-TEST(SampleHome, ProfileStatisticsShowTheSampleFigures) {
-    testing::TempHome home;
-    const fs::path sample = home / "sample";
-    auto built = platform::run_process(
-        {"/bin/bash", {std::string(TANDREL_SOURCE_DIR) + "/scripts/sample-home", sample.string()}});
-    ASSERT_TRUE(built) << built.error();
-    ASSERT_TRUE(built->succeeded()) << built->err;
-
-    home.set_env("HOME", sample.string());
-    home.set_env("TANDREL_APPS_ROOT", (sample / ".sample-system/Applications").string());
-    testing::FakeTool ps(home.path(), "ps");
-    platform::SystemTools tools = platform::default_system_tools();
-    tools.ps = ps.path();
-    const platform::ScopedSystemTools fakes(tools);
-
+TEST_F(SampleHome, ProfileStatisticsShowTheSampleFigures) {
     const auto main = get_profile_stats("default");
     ASSERT_TRUE(main) << main.error();
     EXPECT_TRUE(main->account_id && main->org_id && main->device_id);

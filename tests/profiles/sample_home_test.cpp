@@ -3,18 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake_tool.hpp"
-#include "platform/process.hpp"
-#include "platform/system_tools.hpp"
 #include "profiles/installs.hpp"
-#include "support/temp_home.hpp"
+#include "profiles/sample_home_fixture.hpp"
 
 namespace tandrel::profiles {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeTool;
-using testing::TempHome;
+using testing::SampleHome;
 
 template <class T>
 std::vector<std::string> ids_of(const Result<std::vector<T>>& list) {
@@ -25,21 +21,7 @@ std::vector<std::string> ids_of(const Result<std::vector<T>>& list) {
     return ids;
 }
 
-TEST(SampleHome, ListsTheProgramsOwnFoldersAndTwoProfilesOfEach) {
-    TempHome home;
-    const fs::path sample = home / "sample";
-    auto built = platform::run_process(
-        {"/bin/bash", {std::string(TANDREL_SOURCE_DIR) + "/scripts/sample-home", sample.string()}});
-    ASSERT_TRUE(built) << built.error();
-    ASSERT_TRUE(built->succeeded()) << built->err;
-
-    home.set_env("HOME", sample.string());
-    home.set_env("TANDREL_APPS_ROOT", (sample / ".sample-system/Applications").string());
-    FakeTool ps(home.path(), "ps");  // no instance of the sample apps is running
-    platform::SystemTools tools = platform::default_system_tools();
-    tools.ps = ps.path();
-    const platform::ScopedSystemTools fakes(tools);
-
+TEST_F(SampleHome, ListsTheProgramsOwnFoldersAndTwoProfilesOfEach) {
     EXPECT_EQ(ids_of(list_desktop_installs()),
               (std::vector<std::string>{"default", "profile:work", "profile:research"}));
     EXPECT_EQ(ids_of(list_codex_installs()),
@@ -54,8 +36,7 @@ TEST(SampleHome, ListsTheProgramsOwnFoldersAndTwoProfilesOfEach) {
         EXPECT_TRUE(fs::is_directory(install.data_dir)) << install.data_dir;
 
     // A folder that already holds something is never written into.
-    auto again = platform::run_process(
-        {"/bin/bash", {std::string(TANDREL_SOURCE_DIR) + "/scripts/sample-home", sample.string()}});
+    auto again = build_sample_home(sample);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->status, 1);
 }

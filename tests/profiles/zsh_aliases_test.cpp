@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/process.hpp"
+#include "support/expected.hpp"
 #include "support/temp_home.hpp"
 
 namespace tandrel::profiles {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::error_of;
 using testing::make_link;
 using testing::read_file;
 using testing::TempHome;
@@ -143,13 +145,6 @@ TEST(ZshAliasFile, ALinkStaysALinkAndItsTargetGetsTheText) {
     ASSERT_TRUE(remove_zsh_alias_line("claude-work"));
     EXPECT_TRUE(fs::is_symlink(home / ".zshrc"));
     EXPECT_EQ(read_file(home / "dotfiles/zshrc"), "setopt autocd\n");
-}
-
-std::string error_of(const Result<Path>& r) {
-    return r ? std::string("(success)") : r.error();
-}
-std::string error_of(const Status& s) {
-    return s ? std::string("(success)") : s.error();
 }
 
 TEST(ZshAliasFile, FailsWithTheseTextsAndKeepsTheFile) {
