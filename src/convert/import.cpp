@@ -10,6 +10,7 @@
 #include "convert/resolve.hpp"
 #include "profiles/dir_handle.hpp"
 #include "profiles/dir_listing.hpp"
+#include "profiles/json_fields.hpp"
 #include "profiles/utf8.hpp"
 
 namespace tandrel::convert {
@@ -35,7 +36,7 @@ void to_json(nlohmann::ordered_json& out, const ImportResult& result) {
     out["session_id"] = result.session_id;
     out["cwd"] = result.cwd;
     out["turns"] = result.turns;
-    out["picker"] = result.picker ? nlohmann::ordered_json(*result.picker) : nullptr;
+    out["picker"] = or_null(result.picker);
 }
 
 paths::Path default_claude_home() {

@@ -8,6 +8,7 @@
 #include "profiles/dir_listing.hpp"
 #include "profiles/file_helpers.hpp"
 #include "profiles/install_locations.hpp"
+#include "profiles/json_fields.hpp"
 #include "profiles/profile_names.hpp"
 #include "profiles/registry.hpp"
 #include "profiles/running_instances.hpp"
@@ -21,10 +22,6 @@ namespace {
 
 constexpr std::string_view kUnmanagedPrefix = ".claude-";
 
-ordered_json optional_text(const std::optional<std::string>& v) {
-    return v ? ordered_json(*v) : ordered_json(nullptr);
-}
-
 template <class Install>
 void app_install_to_json(ordered_json& j, const Install& install) {
     j = ordered_json::object();
@@ -32,8 +29,8 @@ void app_install_to_json(ordered_json& j, const Install& install) {
     j["name"] = install.name;
     j["kind"] = install.kind;
     j["data_dir"] = install.data_dir;
-    j["app_path"] = optional_text(install.app_path);
-    j["launcher_path"] = optional_text(install.launcher_path);
+    j["app_path"] = or_null(install.app_path);
+    j["launcher_path"] = or_null(install.launcher_path);
     j["managed"] = install.managed;
     j["is_running"] = install.is_running;
 }
@@ -154,7 +151,7 @@ void to_json(ordered_json& j, const CodeInstall& install) {
     j["name"] = install.name;
     j["kind"] = install.kind;
     j["config_dir"] = install.config_dir;
-    j["alias_name"] = optional_text(install.alias_name);
+    j["alias_name"] = or_null(install.alias_name);
     j["managed"] = install.managed;
 }
 

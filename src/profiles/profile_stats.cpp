@@ -20,6 +20,7 @@
 #include "profiles/desktop_identity.hpp"
 #include "profiles/dir_listing.hpp"
 #include "profiles/file_helpers.hpp"
+#include "profiles/json_fields.hpp"
 #include "profiles/links.hpp"
 #include "profiles/unicode_text.hpp"
 #include "profiles/utf8.hpp"
@@ -36,11 +37,6 @@ using sessions::LocalSession;
 namespace {
 
 constexpr std::int64_t day_ms = 86'400'000;
-
-template <class T>
-nlohmann::ordered_json or_null(const std::optional<T>& v) {
-    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
-}
 
 std::uint32_t count_of(std::size_t n) {
     return static_cast<std::uint32_t>(

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "profiles/dir_listing.hpp"
+#include "profiles/json_fields.hpp"
 #include "profiles/os_error.hpp"
 #include "profiles/unicode_text.hpp"
 #include "profiles/utf8.hpp"
@@ -88,8 +89,7 @@ void to_json(nlohmann::ordered_json& j, const DesktopCodeHistoryStat& s) {
     j["total_bytes"] = s.total_bytes;
     j["last_activity_ms"] = s.last_activity_ms;
     j["recent_cwds"] = s.recent_cwds;
-    j["primary_workspace"] =
-        s.primary_workspace ? nlohmann::ordered_json(*s.primary_workspace) : nullptr;
+    j["primary_workspace"] = or_null(s.primary_workspace);
 }
 
 Result<DesktopCodeHistoryStat> scan_desktop_code_history_with_data_dir(const Path& data_dir,

@@ -2,15 +2,9 @@
 
 #include <algorithm>
 
+#include "profiles/json_fields.hpp"
+
 namespace tandrel::sessions {
-namespace {
-
-nlohmann::ordered_json or_null(const std::optional<std::string>& v) {
-    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
-}
-
-}  // namespace
-
 void to_json(nlohmann::ordered_json& j, const LocalSession& s) {
     j = nlohmann::ordered_json::object();
     j["session_id"] = s.session_id;

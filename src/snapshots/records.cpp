@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "profiles/file_helpers.hpp"
+#include "profiles/json_fields.hpp"
 
 namespace tandrel::snapshots {
 
@@ -19,7 +20,7 @@ void to_json(ordered_json& j, const BackupEntry& e) {
     j["livePath"] = e.live_path;
     j["snapshotRel"] = e.snapshot_rel;
     j["wasSymlink"] = e.was_symlink;
-    j["linkTarget"] = e.link_target ? ordered_json(*e.link_target) : ordered_json(nullptr);
+    j["linkTarget"] = or_null(e.link_target);
 }
 
 void to_json(ordered_json& j, const BackupManifest& m) {

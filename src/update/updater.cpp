@@ -10,6 +10,7 @@
 #include "net/http.hpp"
 #include "net/service_settings.hpp"
 #include "profiles/file_helpers.hpp"
+#include "profiles/json_fields.hpp"
 #include "profiles/os_error.hpp"
 #include "update/minisign.hpp"
 #include "update/semver.hpp"
@@ -29,8 +30,8 @@ void to_json(nlohmann::ordered_json& j, const Update& u) {
     j = nlohmann::ordered_json::object();
     j["version"] = u.version;
     j["currentVersion"] = u.current_version;
-    j["date"] = u.date ? nlohmann::ordered_json(*u.date) : nlohmann::ordered_json(nullptr);
-    j["body"] = u.body ? nlohmann::ordered_json(*u.body) : nlohmann::ordered_json(nullptr);
+    j["date"] = or_null(u.date);
+    j["body"] = or_null(u.body);
 }
 
 nlohmann::json progress_payload(const DownloadEvent& e) {
