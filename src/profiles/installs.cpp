@@ -44,13 +44,6 @@ bool is_file(const Path& p) {
     return stat_ok(p, st) && S_ISREG(st.st_mode);
 }
 
-std::optional<std::string> text_at(const nlohmann::json& part, const char* key) {
-    if (!part.is_object()) return std::nullopt;
-    const auto it = part.find(key);
-    if (it == part.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
 // Marks each install whose data folder a running instance uses.
 template <class Install>
 void mark_running(std::vector<Install>& installs, std::vector<Path> (*detect)()) {
@@ -185,20 +178,20 @@ Result<std::vector<CodexInstall>> list_codex_installs() {
     auto registry = load_registry();
     if (!registry) return fail(std::move(registry).error());
     for (const RegistryProfile& entry : registry->profiles) {
-        auto data_dir = text_at(entry.codex, "dataDir");
+        auto data_dir = text_member(entry.codex, "dataDir");
         if (!data_dir) continue;
         // "launcherPath" wins whenever it is there, text or not; "appPath" is
         // the key older entries used.
         std::optional<std::string> launcher;
         if (entry.codex.contains("launcherPath"))
-            launcher = text_at(entry.codex, "launcherPath");
+            launcher = text_member(entry.codex, "launcherPath");
         else
-            launcher = text_at(entry.codex, "appPath");
+            launcher = text_member(entry.codex, "appPath");
         installs.push_back(CodexInstall{.id = "profile:" + entry.name,
                                         .name = entry.name,
                                         .kind = "profile",
                                         .data_dir = std::move(*data_dir),
-                                        .app_path = text_at(entry.codex, "codexAppPath"),
+                                        .app_path = text_member(entry.codex, "codexAppPath"),
                                         .launcher_path = std::move(launcher),
                                         .managed = true,
                                         .is_running = false});
@@ -223,7 +216,7 @@ Result<std::vector<CodeInstall>> list_code_installs() {
     const auto home = home_dir();
     for (const RegistryProfile& entry : registry->profiles) {
         const std::string name = sanitize_profile_name(entry.name);
-        std::optional<std::string> config_dir = text_at(entry.code, "configDir");
+        std::optional<std::string> config_dir = text_member(entry.code, "configDir");
         if (!config_dir) {
             if (!home) continue;
             config_dir = paths::display(paths::join(*home, std::string(kUnmanagedPrefix) + name));
@@ -232,7 +225,7 @@ Result<std::vector<CodeInstall>> list_code_installs() {
                                        .name = entry.name,
                                        .kind = "profile",
                                        .config_dir = std::move(*config_dir),
-                                       .alias_name = text_at(entry.code, "aliasName"),
+                                       .alias_name = text_member(entry.code, "aliasName"),
                                        .managed = true});
     }
     if (home) {

@@ -13,6 +13,7 @@
 #include "platform/system_tools.hpp"
 #include "profiles/file_helpers.hpp"
 #include "profiles/install_locations.hpp"
+#include "profiles/json_fields.hpp"
 #include "profiles/launchers.hpp"
 #include "profiles/os_error.hpp"
 #include "profiles/profile_names.hpp"
@@ -30,12 +31,6 @@ namespace {
 
 std::string text_of(const Path& p) {
     return utf8::lossy(p.native());
-}
-
-const std::string* text_member(const nlohmann::json& part, const char* key) {
-    if (!part.is_object()) return nullptr;
-    const auto it = part.find(key);
-    return it != part.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
 }
 
 bool is_excluded_seed_entry(std::string_view name) {
@@ -286,11 +281,10 @@ Status delete_desktop_profile(const std::string& install_id, bool delete_data) {
             return fail("Profile launcher path mismatch — refusing to delete.");
         launcher = *implied;
     }
-    const std::string* alias = entry->has_code() ? text_member(entry->code, "aliasName") : nullptr;
+    // A missing Claude Code part (null) has no members.
+    const std::optional<std::string> alias = text_member(entry->code, "aliasName");
     std::optional<Path> config_target;
-    if (const std::string* stored =
-            entry->has_code() ? text_member(entry->code, "configDir") : nullptr;
-        stored && delete_data) {
+    if (const auto stored = text_member(entry->code, "configDir"); stored && delete_data) {
         const Path implied = paths::join(*home, ".claude-" + sanitize_profile_name(install->name));
         if (!is_implied_path(*stored, implied, *home))
             return fail("Claude Code config dir path mismatch — refusing to delete.");

@@ -1,6 +1,6 @@
 #pragma once
-// Typed members of the JSON records the outside programs write: a member of
-// another JSON type counts as absent.
+// Reading the records the outside programs write. Their typed members
+// (`text_member`, `i64_member`) are the shared ones of profiles/json_fields.hpp.
 
 #include <cstdint>
 #include <optional>
@@ -9,16 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "profiles/json_fields.hpp"
 #include "profiles/path.hpp"
 
 namespace tandrel::sessions {
-
-// A string member.
-std::optional<std::string> text_member(const nlohmann::json& record, std::string_view key);
-
-// An integer member that fits a signed 64-bit value (a fraction, or an
-// unsigned value above that range, is absent).
-std::optional<std::int64_t> i64_member(const nlohmann::json& record, std::string_view key);
 
 // The file's modification time in whole milliseconds since the epoch, links
 // followed; 0 when it cannot be read or lies before the epoch.
