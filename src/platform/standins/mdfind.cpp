@@ -9,16 +9,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "plist_xml.hpp"
+#include "standin_files.hpp"
+
 namespace fs = std::filesystem;
+using namespace tandrel::standins;
 
 namespace {
 
@@ -50,42 +52,11 @@ std::optional<std::set<std::string>> bundle_ids_of(std::string_view query) {
     return ids;
 }
 
-std::string xml_text(std::string_view raw) {
-    std::string out;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] != '&') {
-            out += raw[i];
-            continue;
-        }
-        const auto semi = raw.find(';', i);
-        if (semi == std::string_view::npos) {
-            out += raw.substr(i);
-            break;
-        }
-        const std::string_view entity = raw.substr(i + 1, semi - i - 1);
-        if (entity == "amp")
-            out += '&';
-        else if (entity == "lt")
-            out += '<';
-        else if (entity == "gt")
-            out += '>';
-        else if (entity == "quot")
-            out += '"';
-        else if (entity == "apos")
-            out += '\'';
-        else
-            out += raw.substr(i, semi - i + 1);
-        i = semi;
-    }
-    return out;
-}
-
 // CFBundleIdentifier of an XML property list.
 std::optional<std::string> bundle_id_of(const fs::path& bundle) {
-    std::ifstream in(bundle / "Contents" / "Info.plist", std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string plist((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string_view text = plist;
+    const auto plist = read_whole_file(bundle / "Contents" / "Info.plist");
+    if (!plist) return std::nullopt;
+    const std::string_view text = *plist;
     const auto key = text.find("<key>CFBundleIdentifier</key>");
     if (key == std::string_view::npos) return std::nullopt;
     std::string_view rest = trim(text.substr(key + 29));
@@ -93,7 +64,7 @@ std::optional<std::string> bundle_id_of(const fs::path& bundle) {
     rest.remove_prefix(8);
     const auto end = rest.find("</string>");
     if (end == std::string_view::npos) return std::nullopt;
-    return xml_text(trim(rest.substr(0, end)));
+    return xml_unescape(trim(rest.substr(0, end)));
 }
 
 bool is_bundle(const fs::directory_entry& entry) {
