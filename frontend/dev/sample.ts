@@ -1,6 +1,7 @@
 // Sample installs and statistics for the dev preview; a fake of the bridge
 // the desktop shell injects, answering the profile commands from memory.
 import type { CodeInstall, CodexInstall, DesktopInstall, ProfileIdentity, ProfileStats } from "../src/lib/types";
+import { profileStats } from "../src/test/records";
 
 const HOME = "/Users/sam";
 const SUPPORT = `${HOME}/Library/Application Support`;
@@ -43,42 +44,15 @@ function identity(id: string, owner: boolean, name: string | null, email: string
   };
 }
 
+// The statistics of `install`: no figures but the given ones.
 function stats(install: DesktopInstall, figures: Partial<ProfileStats>): ProfileStats {
-  return {
+  return profileStats({
     install_id: install.id,
     install_name: install.name,
     kind: install.kind,
     data_dir: install.data_dir,
-    account_id: null,
-    org_id: null,
-    identities: [],
-    tokens_today: 0,
-    tokens_today_date: null,
-    code_sessions_last_5h: 0,
-    code_sessions_last_24h: 0,
-    code_sessions_last_7d: 0,
-    code_sessions_last_30d: 0,
-    code_sessions_per_day_baseline: 0,
-    code_sessions_today: 0,
-    top_model_last_7d: null,
-    device_id: null,
-    ssh_remote_count: 0,
-    disk_bytes: null,
-    code_panel_bytes: null,
-    cowork_agent_bytes: null,
-    created_at_ms: null,
-    last_activity_ms: null,
-    code_session_count: 0,
-    code_total_bytes: 0,
-    code_recent_cwds: [],
-    cowork_session_count: 0,
-    extension_count: 0,
-    mcp_server_count: 0,
-    cowork_skill_count: 0,
-    link_group: null,
-    shared_with: [],
     ...figures,
-  };
+  });
 }
 
 function localDay(offsetDays: number): string {

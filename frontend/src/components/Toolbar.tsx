@@ -36,6 +36,25 @@ function WithTooltip({ tip, children }: { tip: string; children: ReactNode }) {
   );
 }
 
+interface IconButtonProps {
+  tip: string;
+  label: string;
+  onClick: () => void;
+  disabled?: boolean;
+  children: ReactNode;
+}
+
+// A square toolbar button holding an icon alone, named by its label.
+function IconButton({ tip, label, onClick, disabled, children }: IconButtonProps) {
+  return (
+    <WithTooltip tip={tip}>
+      <Button variant="ghost" size="icon" className="h-7 w-7" aria-label={label} disabled={disabled} onClick={onClick}>
+        {children}
+      </Button>
+    </WithTooltip>
+  );
+}
+
 export function Toolbar({ onRefresh, onOpenBackups, onOpenFeedback, onCheckUpdate, updateChecking }: ToolbarProps) {
   const { theme, toggle } = useTheme();
   const ThemeIcon = THEME_ICONS[theme];
@@ -62,11 +81,9 @@ export function Toolbar({ onRefresh, onOpenBackups, onOpenFeedback, onCheckUpdat
       </div>
 
       <div className="flex items-center gap-1">
-        <WithTooltip tip={`Theme: ${theme}`}>
-          <Button variant="ghost" size="icon" className="h-7 w-7" aria-label="Toggle theme" onClick={toggle}>
-            <ThemeIcon />
-          </Button>
-        </WithTooltip>
+        <IconButton tip={`Theme: ${theme}`} label="Toggle theme" onClick={toggle}>
+          <ThemeIcon />
+        </IconButton>
         <WithTooltip tip="Backups & restore — roll back to a snapshot">
           <Button
             variant="ghost"
@@ -79,23 +96,12 @@ export function Toolbar({ onRefresh, onOpenBackups, onOpenFeedback, onCheckUpdat
             Backups
           </Button>
         </WithTooltip>
-        <WithTooltip tip="Send feedback">
-          <Button variant="ghost" size="icon" className="h-7 w-7" aria-label="Send feedback" onClick={onOpenFeedback}>
-            <MessageSquare />
-          </Button>
-        </WithTooltip>
-        <WithTooltip tip="Check for updates">
-          <Button
-            variant="ghost"
-            size="icon"
-            className="h-7 w-7"
-            aria-label="Check for updates"
-            disabled={updateChecking}
-            onClick={onCheckUpdate}
-          >
-            {updateChecking ? <LoaderCircle className="animate-spin" /> : <Download />}
-          </Button>
-        </WithTooltip>
+        <IconButton tip="Send feedback" label="Send feedback" onClick={onOpenFeedback}>
+          <MessageSquare />
+        </IconButton>
+        <IconButton tip="Check for updates" label="Check for updates" disabled={updateChecking} onClick={onCheckUpdate}>
+          {updateChecking ? <LoaderCircle className="animate-spin" /> : <Download />}
+        </IconButton>
         <Separator orientation="vertical" className="mx-1 h-4" />
         <Button variant="ghost" size="sm" className="h-7 gap-1.5 px-2" onClick={onRefresh}>
           <RefreshCw />

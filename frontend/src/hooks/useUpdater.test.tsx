@@ -1,6 +1,7 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { checkUpdate, downloadAndInstall, isDesktopShell, relaunch, type DownloadEvent, type Update } from "../lib/shell";
+import { deferred } from "../test/fixtures";
 import { progressPercent, useUpdater } from "./useUpdater";
 
 vi.mock("../lib/shell", () => ({
@@ -11,16 +12,6 @@ vi.mock("../lib/shell", () => ({
 }));
 
 const UPDATE: Update = { version: "0.12.0", currentVersion: "0.11.0", date: null, body: "" };
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 /** A download the test drives notice by notice. */
 function controlledDownload() {
