@@ -30,12 +30,6 @@ std::string text_of(const Path& p) {
     return utf8::lossy(p.native());
 }
 
-const CodexInstall* find_install(const std::vector<CodexInstall>& installs, std::string_view id) {
-    for (const CodexInstall& i : installs)
-        if (i.id == id) return &i;
-    return nullptr;
-}
-
 }  // namespace
 
 Status ensure_codex_file_auth_backend(const Path& codex_home) {

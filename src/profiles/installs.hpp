@@ -81,6 +81,14 @@ Result<std::vector<CodexInstall>> list_codex_installs();
 // holds), then the unmanaged ~/.claude-* folders that look used, by name.
 Result<std::vector<CodeInstall>> list_code_installs();
 
+// The install with this id in a list, or null.
+template <class Install>
+const Install* find_install(const std::vector<Install>& installs, std::string_view id) {
+    for (const Install& install : installs)
+        if (install.id == id) return &install;
+    return nullptr;
+}
+
 // The default Codex home, then one column per registry entry with a Codex part.
 Result<std::vector<CodexCol>> codex_profile_columns();
 

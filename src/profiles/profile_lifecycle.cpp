@@ -211,12 +211,7 @@ Status remove_data_dir(const Path& folder) {
 Status launch_desktop_install(const std::string& install_id) {
     auto installs = list_desktop_installs();
     if (!installs) return fail(std::move(installs).error());
-    const DesktopInstall* install = nullptr;
-    for (const DesktopInstall& i : *installs)
-        if (i.id == install_id) {
-            install = &i;
-            break;
-        }
+    const DesktopInstall* install = find_install(*installs, install_id);
     if (!install) return fail(fmt::format("Install not found: {}", install_id));
 
     const Path open = system_tools().open;
@@ -240,12 +235,7 @@ Status launch_desktop_install(const std::string& install_id) {
 Status delete_desktop_profile(const std::string& install_id, bool delete_data) {
     auto installs = list_desktop_installs();
     if (!installs) return fail(std::move(installs).error());
-    const DesktopInstall* install = nullptr;
-    for (const DesktopInstall& i : *installs)
-        if (i.id == install_id) {
-            install = &i;
-            break;
-        }
+    const DesktopInstall* install = find_install(*installs, install_id);
     if (!install) return fail(fmt::format("Profile not found: {}", install_id));
     if (install->is_running) return fail(fmt::format("Quit {} before deleting it", install->name));
 
