@@ -104,9 +104,9 @@ TEST_F(FeedbackTest, AServiceThatHangsPastTheTimeOutFails) {
     const auto sent =
         post_feedback("a message", std::nullopt, endpoint(std::chrono::milliseconds(300)));
     ASSERT_FALSE(sent);
-    EXPECT_TRUE(
-        sent.error().starts_with(std::string(kNetworkFailure) + "Operation timed out after "))
-        << sent.error();
+    std::string start(kNetworkFailure);
+    start += "Operation timed out after ";
+    EXPECT_TRUE(sent.error().starts_with(start)) << sent.error();
     EXPECT_TRUE(sent.error().ends_with(")"));
 }
 
