@@ -43,9 +43,9 @@ std::string format_utc(std::int64_t unix_millis, std::string_view pattern) {
             out += '%';
             break;
         }
-        char spec[3] = {'%', pattern[pct + 1], '\0'};
+        char directive[3] = {'%', pattern[pct + 1], '\0'};
         char buf[64];
-        const auto n = std::strftime(buf, sizeof buf, spec, &tm);
+        const auto n = std::strftime(buf, sizeof buf, directive, &tm);
         out.append(buf, n);
         i = pct + 2;
     }
